@@ -1,0 +1,460 @@
+// The server engine under the Connection interface: keys and stored order,
+// exact look-ups, dates and nulls, changes that are whole or nothing, the
+// writers' lock, the version other writers move, and a server that goes away.
+
+#include "data/connection.h"
+#include "data/module1.h"
+#include "data/passwords.h"
+#include "data/pgconnection.h"
+#include "data/recordset.h"
+#include "support/testdb.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <atomic>
+#include <libpq-fe.h>
+#include <thread>
+
+using namespace inv;
+using testing::execSql;
+using testing::openLocation;
+using testing::snapshot;
+
+namespace {
+
+constexpr int kItemNo = 1, kItemName = 2, kRemaining = 5, kDateUpdated = 8;
+
+// A second server connection of its own to the same database: the registry
+// shares connections by address, so the address differs by its name.
+QString otherClient(const QString &location, const QString &name = QStringLiteral("other"))
+{
+    return location + QStringLiteral("&application_name=") + name;
+}
+
+// Ends the server side of every connection to the database but the caller's.
+void terminateBackends(const QString &location)
+{
+    execSql(location, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                      "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+}
+
+} // namespace
+
+class TestPgEngine : public QObject {
+    Q_OBJECT
+
+private:
+    // inventory-admin's exit status and standard error.
+    static std::pair<int, QString> admin(const QStringList &args)
+    {
+        QProcess run;
+        run.start(INVENTORY_ADMIN, args);
+        run.closeWriteChannel();
+        if (!run.waitForFinished(30000))
+            return {-1, QString()};
+        return {run.exitCode(), QString::fromUtf8(run.readAllStandardError())};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!testing::onServer())
+            QSKIP("runs on the test server (INVENTORY_TEST_ENGINE=server)");
+    }
+
+    void cleanup() { Module1::reset(); }
+
+    void keysFollowStoredOrder()
+    {
+        QTemporaryDir dir;
+        testing::TestDb db(dir.path(), "Keys");
+        db.item("A-1", "Alpha", 1, 5).item("B-2", "Beta", 2, 5).item("C-3", "Gamma", 3, 5).item("D-4", "Delta", 4, 5);
+        auto cn = PgConnection::open(db.path());
+        QCOMPARE(cn->fields("Items").first(), QStringLiteral("ID"));
+        QCOMPARE(cn->count("Items"), 4);
+        const qint64 first = *cn->firstKey("Items");
+        QCOMPARE(cn->keyAtOffset("Items", first, 3), cn->lastKey("Items"));
+        QCOMPARE(cn->read("Items", first)->values.value(0).toLongLong(), first); // the key is the ID field
+
+        // A row deleted from the middle: the keys step over it.
+        const qint64 second = *cn->nextKey("Items", first);
+        cn->remove("Items", second);
+        QCOMPARE(cn->nextKey("Items", first), cn->keyAtOffset("Items", *cn->lastKey("Items"), -1));
+        QCOMPARE(cn->columnText("Items", kItemName), QStringList({"Alpha", "Gamma", "Delta"}));
+        QVERIFY(!cn->previousKey("Items", first));
+
+        // Pages from a key, after it and before it.
+        const qint64 last = *cn->lastKey("Items");
+        const auto names = [](const QVector<TextRow> &rows) {
+            QStringList texts;
+            for (const TextRow &row : rows)
+                texts << row.texts.join(QLatin1Char('/'));
+            return texts;
+        };
+        QCOMPARE(names(cn->readTextsFrom("Items", {kItemNo, kItemName}, first, 0, 2)),
+                 QStringList({"A-1/Alpha", "C-3/Gamma"}));
+        QCOMPARE(names(cn->readTextsFrom("Items", {kItemName}, first, 1, 5)), QStringList({"Gamma", "Delta"}));
+        QCOMPARE(names(cn->readTextsFrom("Items", {kItemName}, last, -2, 5)), QStringList({"Alpha", "Gamma", "Delta"}));
+        QCOMPARE(names(cn->readTextsFrom("Items", {kItemName}, first, -1, 5)), QStringList());
+
+        // A new row comes last, and a deleted number is never used again.
+        const qint64 added = cn->insert("Items", {{kItemName, QStringLiteral("Epsilon")}});
+        QVERIFY(added > last);
+        QCOMPARE(cn->lastKey("Items"), added);
+    }
+
+    void findIsExact_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found"); // item_no of the row found, empty: none
+        QTest::addRow("exact, first of two in stored order") << "Toner"
+                                                             << "T-1";
+        QTest::addRow("other case") << "toner"
+                                    << "";
+        QTest::addRow("trailing space is not trimmed") << "Toner "
+                                                       << "";
+        QTest::addRow("a space of its own") << "Ink "
+                                            << "I-1";
+        QTest::addRow("a prefix") << "Ton"
+                                  << "";
+        QTest::addRow("accents compare as written") << "Café"
+                                                    << "C-1";
+        QTest::addRow("empty text never matches a null") << ""
+                                                         << "";
+    }
+
+    void findIsExact()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        QTemporaryDir dir;
+        testing::TestDb db(dir.path(), "Find");
+        db.item("T-1", "Toner", 1, 5).item("T-2", "Toner", 1, 5).item("I-1", "Ink ", 1, 5).item("C-1", "Café", 1, 5);
+        db.row("Items", {{"item_no", "N-1"}});
+        auto cn = PgConnection::open(db.path());
+        const std::optional<Row> row = cn->findFirst("Items", kItemName, text);
+        QCOMPARE(row ? row->values.value(kItemNo).toString() : QString(), found);
+        if (row)
+            QCOMPARE(cn->read("Items", row->key)->values, row->values);
+    }
+
+    // Dates read back as dates, numbers as whole numbers, a field without a
+    // value as a null, on every read path.
+    void valuesKeepTheirKind()
+    {
+        QTemporaryDir dir;
+        testing::TestDb db(dir.path(), "Values");
+        auto cn = PgConnection::open(db.path());
+        const qint64 key = cn->insert(
+            "Items", {{kItemName, QStringLiteral("Toner")}, {kRemaining, 7}, {kDateUpdated, QDate(2026, 2, 28)}});
+        const Row row = *cn->read("Items", key);
+        QCOMPARE(row.values.value(kDateUpdated).typeId(), QMetaType::QDate);
+        QCOMPARE(row.values.value(kDateUpdated).toDate(), QDate(2026, 2, 28));
+        QCOMPARE(row.values.value(kRemaining).typeId(), QMetaType::LongLong);
+        QVERIFY(row.values.value(kItemNo).isNull());
+        QVERIFY(cn->isDateField("Items", kDateUpdated));
+        QVERIFY(!cn->isDateField("Items", kRemaining));
+
+        Recordset rs(cn, "Items");
+        QCOMPARE(rs.text("date_updated"), fieldText(QDate(2026, 2, 28)));
+        QCOMPARE(rs.text("remaining_quantity"), QStringLiteral("7"));
+        QCOMPARE(rs.text("item_no"), QString());
+        QCOMPARE(cn->readTextsFrom("Items", {kItemNo, kRemaining, kDateUpdated}, key, 0, 1).value(0).texts,
+                 QStringList({QString(), "7", fieldText(QDate(2026, 2, 28))}));
+        QVariant seen = QStringLiteral("unset");
+        cn->forEachValue("Items", kItemNo, [&](qint64, const QVariant &value) { seen = value; });
+        QVERIFY(seen.isNull());
+
+        // A field set back to no value.
+        cn->update("Items", key, {{kDateUpdated, QVariant()}});
+        QVERIFY(cn->read("Items", key)->values.value(kDateUpdated).isNull());
+    }
+
+    void failedChangeWritesNothing()
+    {
+        QTemporaryDir dir;
+        testing::TestDb db(dir.path(), "Rollback");
+        db.item("T-1", "Toner", 5, 10);
+        const QStringList before = snapshot(db.path());
+        auto cn = PgConnection::open(db.path());
+        const qint64 key = *cn->firstKey("Items");
+        try {
+            Transaction change(cn);
+            cn->update("Items", key, {{kRemaining, 4}});
+            cn->insert("Itemsout", {{kItemName, QStringLiteral("Toner")}});
+            cn->update("Items", key, {{kRemaining, QStringLiteral("not a number")}}); // refused by the server
+            change.commit();
+            QFAIL("a bad value was written");
+        } catch (const RecordsError &e) {
+            QVERIFY2(e.reason().contains("bigint"), qPrintable(e.reason()));
+        }
+        QCOMPARE(snapshot(db.path()), before);
+        // The connection is ready for the next change.
+        cn->update("Items", key, {{kRemaining, 4}});
+        QCOMPARE(cn->read("Items", key)->values.value(kRemaining).toInt(), 4);
+    }
+
+    // A second writer's change starts only once the first has committed, so
+    // what each reads before it writes is still true when it writes.
+    void writersQueue()
+    {
+        QTemporaryDir dir;
+        testing::TestDb db(dir.path(), "Queue");
+        db.item("T-1", "Toner", 0, 10);
+        auto first = PgConnection::open(db.path());
+        auto second = PgConnection::open(otherClient(db.path()));
+        const qint64 key = *first->firstKey("Items");
+
+        first->begin();
+        std::atomic<bool> started{false};
+        std::thread other([&] {
+            second->begin();
+            started = true;
+            second->rollback();
+        });
+        QTest::qWait(300);
+        const bool startedAlongside = started;
+        first->commit();
+        other.join();
+        QVERIFY(!startedAlongside);
+        QVERIFY(started);
+
+        // Read-then-write increments from two clients at once lose nothing.
+        constexpr int kRounds = 40;
+        const auto increment = [key](const std::shared_ptr<Connection> &cn) {
+            for (int i = 0; i < kRounds; ++i) {
+                Transaction change(cn);
+                const qint64 was = cn->read("Items", key)->values.value(kRemaining).toLongLong();
+                cn->update("Items", key, {{kRemaining, was + 1}});
+                change.commit();
+            }
+        };
+        std::thread a([&] { increment(first); });
+        std::thread b([&] { increment(second); });
+        a.join();
+        b.join();
+        QCOMPARE(first->read("Items", key)->values.value(kRemaining).toInt(), 2 * kRounds);
+    }
+
+    void versionFollowsEveryWriter()
+    {
+        QTemporaryDir dir;
+        testing::TestDb db(dir.path(), "Version");
+        db.item("T-1", "Toner", 5, 10);
+        auto cn = PgConnection::open(db.path());
+        auto other = PgConnection::open(otherClient(db.path()));
+        const qint64 key = *cn->firstKey("Items");
+
+        const DataVersion idle = cn->dataVersion();
+        QVERIFY(idle.known());
+        QCOMPARE(cn->dataVersion(), idle);
+        other->update("Items", key, {{kRemaining, 4}});
+        const DataVersion afterOther = cn->dataVersion();
+        QVERIFY(afterOther != idle);
+        execSql(db.path(), "UPDATE Itemsout SET quantity = 1 WHERE item_name = 'nobody'"); // any writer
+        QVERIFY(cn->dataVersion() != afterOther);
+
+        // Within a change: before and after its writes, read under its lock.
+        Transaction change(cn);
+        const DataVersion before = cn->dataVersion();
+        QCOMPARE(cn->dataVersion(), before);
+        cn->update("Items", key, {{kRemaining, 3}});
+        QVERIFY(cn->dataVersion() != before);
+        cn->insert("Itemsout", {{kItemName, QStringLiteral("Toner")}});
+        const DataVersion after = cn->dataVersion();
+        change.commit();
+        QCOMPARE(cn->dataVersion(), after); // exact: what the server holds now
+
+        // A read group sees one state of the database throughout.
+        {
+            ReadGroup group(cn);
+            const DataVersion seen = cn->dataVersion();
+            other->update("Items", key, {{kRemaining, 2}});
+            QCOMPARE(cn->dataVersion(), seen);
+            QCOMPARE(cn->read("Items", key)->values.value(kRemaining).toInt(), 3);
+            QVERIFY_THROWS_EXCEPTION(RecordsError, cn->update("Items", key, {{kRemaining, 1}}));
+        }
+        QCOMPARE(cn->read("Items", key)->values.value(kRemaining).toInt(), 2);
+    }
+
+    void lostServer()
+    {
+        QTemporaryDir dir;
+        testing::TestDb db(dir.path(), "Lost");
+        db.item("T-1", "Toner", 5, 10);
+        auto cn = PgConnection::open(otherClient(db.path(), "clerk"));
+        const qint64 key = *cn->firstKey("Items");
+        const QStringList before = snapshot(db.path());
+
+        // Lost while idle: the next read connects again by itself.
+        terminateBackends(db.path());
+        QCOMPARE(cn->count("Items"), 1);
+
+        // Lost in the middle of a change: one plain sentence, nothing written.
+        {
+            Transaction change(cn);
+            cn->update("Items", key, {{kRemaining, 4}});
+            terminateBackends(db.path());
+            try {
+                cn->insert("Itemsout", {{kItemName, QStringLiteral("Toner")}});
+                QFAIL("a write on a lost connection went through");
+            } catch (const RecordsError &e) {
+                QCOMPARE(e.kind(), RecordsError::Kind::Unreachable);
+                QCOMPARE(e.description(), QStringLiteral("The database server cannot be reached; nothing was "
+                                                         "written. Try again when it is back."));
+            }
+        }
+        QCOMPARE(snapshot(db.path()), before);
+
+        // Lost before the commit went out: its outcome is not known to the
+        // program, which says so and does not try it again.
+        {
+            Transaction change(cn);
+            cn->update("Items", key, {{kRemaining, 4}});
+            terminateBackends(db.path());
+            try {
+                change.commit();
+                QFAIL("a commit on a lost connection was reported as done");
+            } catch (const RecordsError &e) {
+                QCOMPARE(e.kind(), RecordsError::Kind::OutcomeUnknown);
+                QVERIFY2(e.message().contains("may or may not have been written"), qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(snapshot(db.path()), before);
+
+        // The next change works on a new connection.
+        cn->update("Items", key, {{kRemaining, 4}});
+        QCOMPARE(testing::TestDb(dir.path(), "Unused").count("Items"), 0);
+        QCOMPARE(PgConnection::open(db.path())->read("Items", key)->values.value(kRemaining).toInt(), 4);
+    }
+
+    void openRefusals()
+    {
+        QTemporaryDir dir;
+        // No server at that address.
+        try {
+            PgConnection::open(QStringLiteral("postgresql:///records?host=%1").arg(dir.path()));
+            QFAIL("opened a server that is not there");
+        } catch (const RecordsError &e) {
+            QCOMPARE(e.kind(), RecordsError::Kind::Unreachable);
+        }
+        // A server that answers, without such a database.
+        try {
+            PgConnection::open(testing::serverLocation("no_such_database"));
+            QFAIL("opened a database that is not there");
+        } catch (const RecordsError &e) {
+            QCOMPARE(e.kind(), RecordsError::Kind::Other);
+            QVERIFY2(e.reason().contains("no_such_database"), qPrintable(e.reason()));
+        }
+        // An empty database, and one that holds the tables already.
+        const QString empty = testing::newServerDatabase();
+        try {
+            PgConnection::open(empty);
+            QFAIL("opened a database without the records tables");
+        } catch (const RecordsError &e) {
+            QVERIFY2(e.reason().contains("inventory-admin create"), qPrintable(e.reason()));
+        }
+        QVERIFY(!createRecordsDatabase(empty, {QStringLiteral("admin"), QStringLiteral("pw"), {}, true}));
+        const std::optional<QString> again = createRecordsDatabase(empty, {});
+        QVERIFY(again);
+        QVERIFY2(again->contains("already holds records tables"), qPrintable(*again));
+        QCOMPARE(PgConnection::open(empty)->count("Items"), 6);
+    }
+
+    // The rights the README gives the clerk role are all a clerk's changes
+    // need, and the owner's tables are made by inventory-admin create.
+    void clerkRoleSuffices()
+    {
+        const QString owner = QStringLiteral("owner_%1").arg(QCoreApplication::applicationPid());
+        const QString clerk = QStringLiteral("clerk_%1").arg(QCoreApplication::applicationPid());
+        const QString database = QStringLiteral("stock_%1").arg(QCoreApplication::applicationPid());
+        const QString admin = testing::serverLocation("postgres");
+        execSql(admin, QStringLiteral("CREATE ROLE %1 LOGIN").arg(owner));
+        execSql(admin, QStringLiteral("CREATE ROLE %1 LOGIN").arg(clerk));
+        execSql(admin, QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(database, owner));
+        const QString asOwner = testing::serverLocation(database) + "&user=" + owner;
+        QVERIFY(!createRecordsDatabase(asOwner, {QStringLiteral("admin"), QStringLiteral("pw"), {}, true}));
+        for (const char *grant :
+             {"GRANT CONNECT ON DATABASE %1 TO %2", "GRANT USAGE ON SCHEMA public TO %2",
+              "GRANT SELECT, INSERT, UPDATE, DELETE ON \"Items\", \"Itemsout\", \"Misc\" TO %2",
+              "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %2", "GRANT SELECT, UPDATE ON inventory_state TO %2"})
+            execSql(asOwner, QString::fromLatin1(grant).replace("%1", database).replace("%2", clerk));
+
+        auto cn = PgConnection::open(testing::serverLocation(database) + "&user=" + clerk);
+        const DataVersion before = cn->dataVersion();
+        {
+            Transaction click(cn);
+            const std::optional<Row> toner = cn->findFirst("Items", kItemName, "Toner");
+            QVERIFY(toner);
+            cn->update("Items", toner->key, {{kRemaining, toner->values.value(kRemaining).toInt() - 1}});
+            const qint64 tally = cn->insert("Itemsout", {{kItemName, QStringLiteral("Toner")}});
+            cn->remove("Itemsout", tally);
+            click.commit();
+        }
+        QVERIFY(cn->dataVersion() != before);
+    }
+
+    // inventory-admin on a server: create (refused the second time), company,
+    // and connect, which points a program's folder at the server and never
+    // keeps a password.
+    void adminCommands()
+    {
+        const QString location = testing::newServerDatabase();
+        QProcess create;
+        create.start(INVENTORY_ADMIN,
+                     {"create", location, "--user", "admin", "--password", "-", "--company", "Acme", "--demo"});
+        create.write("s3cret\n");
+        create.closeWriteChannel();
+        QVERIFY(create.waitForFinished(30000));
+        QCOMPARE(create.exitCode(), 0);
+        auto cn = PgConnection::open(location);
+        QCOMPARE(cn->count("Items"), 6);
+        const Row account = *cn->read("Misc", *cn->firstKey("Misc"));
+        QVERIFY(checkPassword(account.values.value(2).toString(), "s3cret"));
+        QCOMPARE(account.values.value(3).toString(), QStringLiteral("Acme"));
+        QCOMPARE(admin({"create", location}).first, 1);
+        QVERIFY(admin({"create", location}).second.contains("already holds records tables"));
+        QCOMPARE(admin({"company", location, "Beta"}).first, 0);
+        QCOMPARE(cn->read("Misc", account.key)->values.value(3).toString(), QStringLiteral("Beta"));
+
+        QTemporaryDir program;
+        QVERIFY(
+            !createRecordsDatabase(program.filePath("Records.mdb"), {QStringLiteral("admin"), QStringLiteral("pw")}));
+        const auto pat = [&] {
+            auto file = openLocation(program.filePath("Records.mdb"));
+            return file->read("Misc", *file->firstKey("Misc"))->values.value(4);
+        };
+        const QString withPassword = location + "&password=secret";
+        const auto refused = admin({"connect", program.path(), withPassword});
+        QCOMPARE(refused.first, 1);
+        QVERIFY2(refused.second.contains("never stored") && !refused.second.contains("secret"),
+                 qPrintable(refused.second));
+        QCOMPARE(admin({"connect", program.path(), testing::newServerDatabase()}).first, 1); // no tables there
+        QVERIFY(pat().isNull());
+        const auto done = admin({"connect", program.filePath("inventory"), location});
+        QCOMPARE(done.first, 0);
+        QCOMPARE(pat().toString(), location);
+    }
+
+    void passwordsInAddresses_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("hasPassword");
+        QTest::addRow("none") << "postgresql://clerk@db.example/stock" << false;
+        QTest::addRow("in the user part") << "postgresql://clerk:secret@db.example/stock" << true;
+        QTest::addRow("as a parameter") << "postgres://db.example/stock?sslmode=require&password=secret" << true;
+        QTest::addRow("a file") << "/srv/clerk:secret@/Records.mdb" << false;
+    }
+
+    void passwordsInAddresses()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, hasPassword);
+        QCOMPARE(locationHasPassword(location), hasPassword);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgEngine)
+#include "test_pgengine.moc"
