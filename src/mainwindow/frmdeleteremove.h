@@ -3,6 +3,7 @@
 // item number as the user types it.
 
 #include "ui/childwindow.h"
+#include "ui/showsrecords.h"
 
 class QLabel;
 class QLineEdit;
@@ -11,7 +12,7 @@ class QPushButton;
 
 namespace inv {
 
-class frmdeleteremove : public ui::ChildWindow {
+class frmdeleteremove : public ui::ChildWindow, public ui::ShowsRecords {
     Q_OBJECT
 
 public:
@@ -31,11 +32,16 @@ public:
     // Shows the first tally row whose item_no is the typed text, or empties
     // the boxes when none is (an empty tally leaves them as they are).
     void txtitemno_Change();
+    // The row the typed number finds now, as txtitemno_Change shows it.
+    void readShownAgain() override;
     // Deletes that row after a confirmation.
     void cmddelete_Click();
     void cmdcancel_Click();
 
 private:
+    // txtitemno_Change without its message (RecordsError when the look-up
+    // fails); an empty tally leaves the boxes when keptOnEmptyTable.
+    void showTypedRow(bool keptOnEmptyTable);
     void showRow(const QString &name, const QString &quantity, const QString &description);
 };
 
