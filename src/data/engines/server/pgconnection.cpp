@@ -1,0 +1,1159 @@
+#include "data/engines/server/pgconnection.h"
+
+#include "data/core/fieldindex.h"
+#include "data/core/recordset.h"
+#include "data/core/waits.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <libpq-fe.h>
+#include <limits>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include <poll.h>
+
+namespace inv {
+
+namespace {
+
+// Type numbers of the server's built-in types, as results report them.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kDate = 1082,
+              kNumeric = 1700;
+
+// SQLSTATEs that say the change met another one and may run again whole.
+bool isConflict(const char *state)
+{
+    return state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
+}
+
+const char *const kLockStatement = "BEGIN; SELECT version FROM inventory_state FOR UPDATE";
+const char *const kVersionStatement = "SELECT version FROM inventory_state";
+const char *const kCatalogStatement =
+    "SELECT c.relname, a.attname, a.atttypid::int FROM pg_catalog.pg_attribute a "
+    "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+    "WHERE c.relnamespace = pg_catalog.current_schema()::regnamespace AND c.relkind = 'r' "
+    "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum";
+
+struct TableMeta {
+    QStringList fields;
+    QVector<Oid> types;
+    bool isDate(int field) const { return types.value(field) == kDate; }
+    bool isText(int field) const
+    {
+        const Oid t = types.value(field);
+        return t != kDate && t != kInt8 && t != kInt4 && t != kInt2 && t != kFloat4 && t != kFloat8 && t != kNumeric
+               && t != kBool && t != kBytea;
+    }
+};
+
+QString quoted(const QString &identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+std::map<QString, std::weak_ptr<PgHandle>> &registry()
+{
+    // Never destroyed, as the file engine's: globals let go of their
+    // connections after the function-local statics.
+    static auto *handles = new std::map<QString, std::weak_ptr<PgHandle>>;
+    return *handles;
+}
+
+int g_connectionsMade = 0;
+
+using Result = std::unique_ptr<PGresult, void (*)(PGresult *)>;
+
+Result wrap(PGresult *result)
+{
+    return Result(result, PQclear);
+}
+
+int g_lockWaitMs = 20000;
+
+// Sends the writers' lock statement and waits for it as long as another
+// program's change holds the lock, saying so (Waits) while it lasts; after
+// g_lockWaitMs the statement is cancelled. The last result, as PQexec gives
+// it; *cancelled tells a wait given up.
+Result takeLock(PGconn *conn, const QString &shown, bool *cancelled)
+{
+    *cancelled = false;
+    if (!PQsendQuery(conn, kLockStatement))
+        return wrap(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    QElapsedTimer waited;
+    waited.start();
+    qint64 told = -1;
+    while (PQisBusy(conn)) {
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        if (::poll(&socket, 1, 100) < 0 && errno != EINTR)
+            break;
+        if (!PQconsumeInput(conn))
+            break; // the connection is gone: PQgetResult says so
+        const qint64 ms = waited.elapsed();
+        if (ms >= 250 && ms / 1000 != told) {
+            told = ms / 1000;
+            Waits::waiting(QStringLiteral("Waiting for another clerk's change to %1 to finish...").arg(shown));
+        }
+        if (ms >= g_lockWaitMs && !*cancelled) {
+            *cancelled = true;
+            if (PGcancel *cancel = PQgetCancel(conn)) {
+                char error[256];
+                PQcancel(cancel, error, sizeof error);
+                PQfreeCancel(cancel);
+            }
+        }
+    }
+    Result last = wrap(nullptr);
+    while (PGresult *next = PQgetResult(conn))
+        last = wrap(next);
+    if (!last)
+        last = wrap(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    return last;
+}
+
+} // namespace
+
+QString locationWithoutPassword(const QString &location)
+{
+    if (!locationHasPassword(location))
+        return location;
+    QString shown = location;
+    // postgresql://user:secret@host… and …password=secret…
+    shown.replace(QRegularExpression(QStringLiteral("(://[^:/@?]*):[^@/?]*@")), QStringLiteral("\\1:***@"));
+    shown.replace(QRegularExpression(QStringLiteral("(password=)[^& ]*")), QStringLiteral("\\1***"));
+    return shown;
+}
+
+namespace {
+
+// A field's text as the server sends it, turned into the value the
+// windows expect: whole numbers as qlonglong, dates as QDate.
+QVariant cellValue(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const char *text = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (PQftype(result, column)) {
+    case kInt8:
+    case kInt4:
+    case kInt2:
+        return QVariant(qlonglong(QByteArray::fromRawData(text, length).toLongLong()));
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case kBool:
+        return QVariant(qlonglong(text[0] == 't' ? 1 : 0));
+    case kDate: {
+        const QDate date = QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate);
+        return date.isValid() ? QVariant(date) : QVariant(QString::fromLatin1(text, length));
+    }
+    default:
+        return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+// The same as fieldText shows it, texts and whole numbers without a QVariant
+// in between.
+QString cellText(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return QString();
+    const Oid type = PQftype(result, column);
+    if (type == kInt8 || type == kInt4 || type == kInt2)
+        return QString::fromLatin1(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+    if (type == kDate || type == kFloat4 || type == kFloat8 || type == kNumeric || type == kBool)
+        return fieldText(cellValue(result, row, column));
+    return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+}
+
+qint64 cellKey(const PGresult *result, int row)
+{
+    return QByteArray::fromRawData(PQgetvalue(result, row, 0), PQgetlength(result, row, 0)).toLongLong();
+}
+
+// Each row of a result as its key (the first column) and the fields after
+// it as text.
+QVector<TextRow> textRows(const PGresult *result, int fields)
+{
+    QVector<TextRow> rows;
+    const int count = PQntuples(result);
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        TextRow row{cellKey(result, r), {}};
+        row.texts.reserve(fields);
+        for (int c = 1; c <= fields; ++c)
+            row.texts << cellText(result, r, c);
+        rows << std::move(row);
+    }
+    return rows;
+}
+
+// Parameters in the text form the server parses by the column they meet.
+struct Params {
+    QVector<QByteArray> texts;
+    QVector<bool> nulls;
+
+    void add(const QVariant &value)
+    {
+        if (value.isNull() || !value.isValid()) {
+            texts << QByteArray();
+            nulls << true;
+            return;
+        }
+        nulls << false;
+        switch (value.typeId()) {
+        case QMetaType::QDate:
+            texts << value.toDate().toString(Qt::ISODate).toLatin1();
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            texts << QByteArray::number(value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            texts << QByteArray::number(value.toDouble(), 'g', 17);
+            break;
+        default:
+            texts << value.toString().toUtf8();
+            break;
+        }
+    }
+    Params &operator<<(const QVariant &value)
+    {
+        add(value);
+        return *this;
+    }
+};
+
+} // namespace
+
+struct PgHandle {
+    PGconn *conn = nullptr;
+    QString location; // as given to libpq
+    QString shown; // as messages show it
+    qint64 serial = 0; // tells connections apart for DataVersion
+    QHash<QString, QByteArray> prepared; // statement text → its name on the server
+    QHash<QString, TableMeta> tables;
+    // The ordered reads' statements, by table, fields, order and match
+    // fields, and which bounds they have (readOrdered).
+    std::map<std::tuple<QString, QVector<int>, int, int, int>, QString> orderedReads;
+    int transactionDepth = 0;
+    int readDepth = 0;
+    bool readOpen = false;
+    bool rollbackOnly = false;
+    // The version read under the lock when the change began, and the
+    // statements written since: each moves it by one (the statement trigger
+    // of its table), and nobody else can while the lock is held.
+    std::optional<qint64> lockedVersion;
+    qint64 writesUnderLock = 0;
+
+    ~PgHandle()
+    {
+        if (conn)
+            PQfinish(conn);
+        auto &handles = registry();
+        auto it = handles.find(location);
+        if (it != handles.end() && it->second.expired())
+            handles.erase(it);
+    }
+
+    bool lost() const { return PQstatus(conn) != CONNECTION_OK; }
+    bool inTransaction() const { return transactionDepth > 0 || readOpen; }
+
+    [[noreturn]] void unreachable() const
+    {
+        throw RecordsError(shown, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), RecordsError::Kind::Unreachable);
+    }
+
+    void requireWritable() const
+    {
+        if (readOpen)
+            throw RecordsError(shown, QStringLiteral("a change cannot start while a read is under way"));
+    }
+
+    // A connection that went away is made again before anything starts:
+    // the next action after a lost server works once it is back.
+    void reconnect()
+    {
+        PQreset(conn);
+        ++g_connectionsMade;
+        prepared.clear();
+        serial = g_connectionsMade;
+        if (lost())
+            unreachable();
+        listen();
+    }
+
+    // Other programs' changes come as notifications on the channel the
+    // triggers use; what happened while the connection was lost is not
+    // told, so a new connection reports every table once.
+    QStringList pendingChanges;
+    void listen()
+    {
+        wrap(PQexec(conn, "LISTEN inventory"));
+        pendingChanges = QStringList{QStringLiteral("Items"), QStringLiteral("Itemsout"), QStringLiteral("Misc")};
+    }
+
+    void ensureConnected()
+    {
+        if (lost() && !inTransaction())
+            reconnect();
+    }
+
+    // Throws for a result that is not a success: a lost connection as
+    // Unreachable (inside a change the server rolls it back), anything else
+    // with the server's own words.
+    void check(const PGresult *result, const QString &what) const
+    {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return;
+        if (lost())
+            unreachable();
+        const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        QString message = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (isConflict(state))
+            message = QStringLiteral("another change got in the way; nothing was written, try again (%1)").arg(message);
+        throw RecordsError(shown, what + QStringLiteral(": ") + message);
+    }
+
+    // Runs a statement, prepared once per connection. Outside a
+    // transaction a statement that meets a lost connection runs again on a
+    // new one: only reads and the start of a change run outside one.
+    Result exec(const QString &sql, const Params &params, const QString &what)
+    {
+        ensureConnected();
+        for (int attempt = 0;; ++attempt) {
+            Result result = execOnce(sql, params);
+            if (PQresultStatus(result.get()) != PGRES_FATAL_ERROR || !lost() || inTransaction() || attempt > 0) {
+                check(result.get(), what);
+                return result;
+            }
+            reconnect();
+        }
+    }
+
+    Result execOnce(const QString &sql, const Params &params)
+    {
+        auto it = prepared.find(sql);
+        if (it == prepared.end()) {
+            const QByteArray name = "s" + QByteArray::number(prepared.size());
+            Result made = wrap(PQprepare(conn, name.constData(), sql.toUtf8().constData(), 0, nullptr));
+            if (PQresultStatus(made.get()) != PGRES_COMMAND_OK)
+                return made;
+            it = prepared.insert(sql, name);
+        }
+        QVector<const char *> values(params.texts.size());
+        for (int i = 0; i < params.texts.size(); ++i)
+            values[i] = params.nulls[i] ? nullptr : params.texts[i].constData();
+        return wrap(PQexecPrepared(conn, it->constData(), int(values.size()), values.constData(), nullptr, nullptr, 0));
+    }
+
+    // A statement without parameters, not prepared (the ends of a change).
+    Result simple(const char *sql, const QString &what)
+    {
+        Result result = wrap(PQexec(conn, sql));
+        check(result.get(), what);
+        return result;
+    }
+
+    const TableMeta &meta(const QString &table) const
+    {
+        auto it = tables.find(table);
+        if (it == tables.end())
+            throw RecordsError(shown, QStringLiteral("the table %1 is missing").arg(table));
+        return *it;
+    }
+
+    const TableMeta &metaField(const QString &table, int field) const
+    {
+        const TableMeta &m = meta(table);
+        fieldAt(m.fields, field, table, shown);
+        return m;
+    }
+
+    void readCatalog()
+    {
+        Result result = exec(QString::fromLatin1(kCatalogStatement), {}, QStringLiteral("cannot read the tables"));
+        tables.clear();
+        for (int r = 0; r < PQntuples(result.get()); ++r) {
+            TableMeta &m = tables[QString::fromUtf8(PQgetvalue(result.get(), r, 0))];
+            m.fields << QString::fromUtf8(PQgetvalue(result.get(), r, 1));
+            m.types << Oid(QByteArray(PQgetvalue(result.get(), r, 2)).toUInt());
+        }
+    }
+};
+
+namespace {
+
+std::optional<qint64> firstKeyOf(const Result &result)
+{
+    if (PQntuples(result.get()) == 0 || PQgetisnull(result.get(), 0, 0))
+        return std::nullopt;
+    return cellKey(result.get(), 0);
+}
+
+// Row r of a result that holds the key first and then every field.
+Row rowOf(const PGresult *result, int r)
+{
+    Row row;
+    row.key = cellKey(result, r);
+    const int columns = PQnfields(result);
+    row.values.reserve(columns - 1);
+    for (int c = 1; c < columns; ++c)
+        row.values << cellValue(result, r, c);
+    return row;
+}
+
+std::shared_ptr<PgHandle> connect(const QString &location)
+{
+    auto h = std::make_shared<PgHandle>();
+    h->location = location;
+    h->shown = locationWithoutPassword(location);
+    h->conn = PQconnectdb(location.toUtf8().constData());
+    h->serial = ++g_connectionsMade;
+    if (!h->conn)
+        throw RecordsError(h->shown, QStringLiteral("out of memory"));
+    if (h->lost()) {
+        const QString why = QString::fromUtf8(PQerrorMessage(h->conn)).trimmed();
+        // A server that answered and refused (no such database or role, a
+        // wrong password) is not one that cannot be reached.
+        const bool answered = why.contains(QLatin1String("FATAL")) && !why.contains(QLatin1String("starting up"))
+                              && !why.contains(QLatin1String("shutting down"));
+        throw RecordsError(h->shown, answered ? QStringLiteral("the server refused the connection (%1)").arg(why) : why,
+                           answered ? RecordsError::Kind::Other : RecordsError::Kind::Unreachable);
+    }
+    h->readCatalog();
+    h->listen();
+    h->pendingChanges.clear();
+    for (const TableDef &table : recordsTables()) {
+        const QString name = QString::fromLatin1(table.name);
+        if (!h->tables.contains(name))
+            throw RecordsError(h->shown, QStringLiteral("the table %1 is missing: inventory-admin create makes the "
+                                                        "records tables in an empty database")
+                                             .arg(name));
+        for (const QString &field : table.required)
+            if (!h->tables[name].fields.contains(field))
+                throw RecordsError(h->shown,
+                                   QStringLiteral("the field %1 of the table %2 is missing").arg(field, name));
+    }
+    if (!h->tables.contains(QStringLiteral("inventory_state")))
+        throw RecordsError(h->shown, QStringLiteral("the table inventory_state is missing: inventory-admin create "
+                                                    "makes the records tables in an empty database"));
+    return h;
+}
+
+} // namespace
+
+bool isServerLocation(const QString &location)
+{
+    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+}
+
+bool locationHasPassword(const QString &location)
+{
+    if (!isServerLocation(location))
+        return false;
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(location.toUtf8().constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        // An address libpq cannot read: whatever it holds, it is not kept.
+        return location.contains(QLatin1Char('@'));
+    }
+    bool found = false;
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            found = true;
+    PQconninfoFree(options);
+    return found;
+}
+
+std::shared_ptr<PgConnection> PgConnection::open(const QString &location)
+{
+    auto &handles = registry();
+    std::shared_ptr<PgHandle> handle;
+    if (auto it = handles.find(location); it != handles.end())
+        handle = it->second.lock();
+    if (!handle) {
+        handle = connect(location);
+        handles[location] = handle;
+    }
+    return std::shared_ptr<PgConnection>(new PgConnection(handle));
+}
+
+void PgConnection::setLockWait(int ms)
+{
+    g_lockWaitMs = ms;
+}
+
+int PgConnection::connectionsMade()
+{
+    return g_connectionsMade;
+}
+
+PgConnection::PgConnection(std::shared_ptr<PgHandle> handle) : m_handle(std::move(handle))
+{
+}
+
+PgConnection::~PgConnection() = default;
+
+QString PgConnection::path() const
+{
+    return m_handle->shown;
+}
+
+QStringList PgConnection::fields(const QString &table)
+{
+    return m_handle->meta(table).fields;
+}
+
+qint64 PgConnection::count(const QString &table)
+{
+    m_handle->meta(table);
+    return firstKeyOf(m_handle->exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)), {},
+                                     QStringLiteral("cannot count the rows of %1").arg(table)))
+        .value_or(0);
+}
+
+std::optional<qint64> PgConnection::firstKey(const QString &table)
+{
+    m_handle->meta(table);
+    return firstKeyOf(m_handle->exec(QStringLiteral("SELECT \"ID\" FROM %1 ORDER BY \"ID\" LIMIT 1").arg(quoted(table)),
+                                     {}, QStringLiteral("cannot read the table %1").arg(table)));
+}
+
+std::optional<qint64> PgConnection::lastKey(const QString &table)
+{
+    m_handle->meta(table);
+    return firstKeyOf(
+        m_handle->exec(QStringLiteral("SELECT \"ID\" FROM %1 ORDER BY \"ID\" DESC LIMIT 1").arg(quoted(table)), {},
+                       QStringLiteral("cannot read the table %1").arg(table)));
+}
+
+std::optional<qint64> PgConnection::nextKey(const QString &table, qint64 key)
+{
+    return keyAtOffset(table, key, 1);
+}
+
+std::optional<qint64> PgConnection::keyAtOffset(const QString &table, qint64 key, qint64 offset)
+{
+    m_handle->meta(table);
+    if (offset == 0)
+        return key;
+    const QString sql =
+        offset > 0 ? QStringLiteral("SELECT \"ID\" FROM %1 WHERE \"ID\" > $1 ORDER BY \"ID\" LIMIT 1 OFFSET $2")
+                   : QStringLiteral("SELECT \"ID\" FROM %1 WHERE \"ID\" < $1 ORDER BY \"ID\" DESC LIMIT 1 OFFSET $2");
+    return firstKeyOf(m_handle->exec(sql.arg(quoted(table)), Params() << key << ((offset > 0 ? offset : -offset) - 1),
+                                     QStringLiteral("cannot read the table %1").arg(table)));
+}
+
+std::optional<Row> PgConnection::read(const QString &table, qint64 key)
+{
+    m_handle->meta(table);
+    Result result = m_handle->exec(QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1").arg(quoted(table)),
+                                   Params() << key, QStringLiteral("cannot read the table %1").arg(table));
+    if (PQntuples(result.get()) == 0)
+        return std::nullopt;
+    return rowOf(result.get(), 0);
+}
+
+void PgConnection::forEach(const QString &table, const std::function<void(const Row &)> &fn)
+{
+    m_handle->meta(table);
+    // The whole result is in memory before the first call: the callback may
+    // run statements of its own on the same connection.
+    Result result = m_handle->exec(QStringLiteral("SELECT \"ID\", * FROM %1 ORDER BY \"ID\"").arg(quoted(table)), {},
+                                   QStringLiteral("cannot read the table %1").arg(table));
+    for (int r = 0; r < PQntuples(result.get()); ++r)
+        fn(rowOf(result.get(), r));
+}
+
+void PgConnection::forEachValue(const QString &table, int field,
+                                const std::function<void(qint64 key, const QVariant &value)> &fn)
+{
+    const TableMeta &meta = m_handle->metaField(table, field);
+    Result result =
+        m_handle->exec(QStringLiteral("SELECT \"ID\", %2 FROM %1").arg(quoted(table), quoted(meta.fields[field])), {},
+                       QStringLiteral("cannot read the table %1").arg(table));
+    for (int r = 0; r < PQntuples(result.get()); ++r)
+        fn(cellKey(result.get(), r), cellValue(result.get(), r, 1));
+}
+
+QStringList PgConnection::columnText(const QString &table, int field)
+{
+    const TableMeta &meta = m_handle->metaField(table, field);
+    Result result = m_handle->exec(
+        QStringLiteral("SELECT %2 FROM %1 ORDER BY \"ID\"").arg(quoted(table), quoted(meta.fields[field])), {},
+        QStringLiteral("cannot read the table %1").arg(table));
+    QStringList texts;
+    const int rows = PQntuples(result.get());
+    texts.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        texts << cellText(result.get(), r, 0);
+    return texts;
+}
+
+namespace {
+
+// The statement that reads the key and the given fields of up to $2 rows in
+// stored order: from the row whose key is $1 on (skip 0), or beginning $3 + 1
+// rows after it (skip > 0) or before it (skip < 0).
+QString rowsStatement(const PgHandle &h, const QString &table, const QVector<int> &fields, int skip)
+{
+    const TableMeta &meta = h.meta(table);
+    QStringList columns{QStringLiteral("\"ID\"")};
+    for (int field : fields)
+        columns << quoted(fieldAt(meta.fields, field, table, h.shown));
+    QString sql;
+    if (skip == 0)
+        sql = QStringLiteral("SELECT %2 FROM %1 WHERE \"ID\" >= $1 ORDER BY \"ID\" LIMIT $2");
+    else if (skip > 0)
+        sql = QStringLiteral("SELECT %2 FROM %1 WHERE \"ID\" > $1 ORDER BY \"ID\" LIMIT $2 OFFSET $3");
+    else
+        sql =
+            QStringLiteral("SELECT %2 FROM %1 WHERE \"ID\" >= (SELECT \"ID\" FROM %1 WHERE \"ID\" < $1 ORDER BY \"ID\" "
+                           "DESC LIMIT 1 OFFSET $3) ORDER BY \"ID\" LIMIT $2");
+    return sql.arg(quoted(table), columns.join(QLatin1String(", ")));
+}
+
+} // namespace
+
+QVector<Row> PgConnection::readRows(const QString &table, const QVector<int> &fields, std::optional<qint64> from,
+                                    int limit)
+{
+    Result result = m_handle->exec(rowsStatement(*m_handle, table, fields, 0),
+                                   Params() << from.value_or(std::numeric_limits<qint64>::min()) << limit,
+                                   QStringLiteral("cannot read the table %1").arg(table));
+    QVector<Row> rows;
+    const int count = PQntuples(result.get());
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r)
+        rows << rowOf(result.get(), r);
+    return rows;
+}
+
+QVector<TextRow> PgConnection::readTextsFrom(const QString &table, const QVector<int> &fields, qint64 from, int skip,
+                                             int limit)
+{
+    Params params;
+    params << from << limit;
+    if (skip != 0)
+        params << ((skip > 0 ? qint64(skip) : -qint64(skip)) - 1);
+    Result result = m_handle->exec(rowsStatement(*m_handle, table, fields, skip), params,
+                                   QStringLiteral("cannot read the table %1").arg(table));
+    return textRows(result.get(), int(fields.size()));
+}
+
+DataVersion PgConnection::dataVersion()
+{
+    // Every write moves the version row (the tables' triggers), so one
+    // number says it all; inside a change it is read under the change's
+    // lock, in a read group as the group sees the database.
+    try {
+        if (m_handle->transactionDepth > 0 && m_handle->lockedVersion)
+            return DataVersion{m_handle->serial, 0, *m_handle->lockedVersion + m_handle->writesUnderLock};
+        Result result =
+            m_handle->exec(QString::fromLatin1(kVersionStatement), {}, QStringLiteral("cannot read the version"));
+        const std::optional<qint64> version = firstKeyOf(result);
+        if (!version)
+            return {};
+        return DataVersion{m_handle->serial, 0, *version};
+    } catch (const RecordsError &) {
+        return {};
+    }
+}
+
+namespace {
+
+// The rows of an ordered read: the key, then the fields, of the rows
+// readOrdered describes.
+Result orderedRows(PgHandle &h, const QString &table, const QVector<int> &fields, const OrderedRead &how)
+{
+    const int bounds = (how.match >= 0 ? 1 : 0) | (!how.from.isNull() ? 2 : 0) | (!how.until.isNull() ? 4 : 0)
+                       | (how.after ? 8 : 0) | (how.inclusive ? 16 : 0) | (how.descending ? 32 : 0);
+    // Made once per shape: a page turn builds no text of SQL.
+    const auto shape = std::make_tuple(table, fields, how.order, how.match, bounds);
+    auto it = h.orderedReads.find(shape);
+    if (it == h.orderedReads.end()) {
+        const auto column = [&](int field) { return quoted(h.metaField(table, field).fields[field]); };
+        QStringList columns{QStringLiteral("\"ID\"")};
+        for (int field : fields)
+            columns << column(field);
+        const QString order = column(how.order);
+        // Plain comparisons and a row value, which the indexes on (order,
+        // ID) and (match, order, ID) serve: no sort, and the rows before the
+        // place are not stepped over.
+        QStringList where;
+        int parameter = 0;
+        const auto next = [&] { return QStringLiteral("$%1").arg(++parameter); };
+        if (how.match >= 0)
+            where << column(how.match) + QStringLiteral(" = ") + next();
+        if (!how.from.isNull())
+            where << order + QStringLiteral(" >= ") + next();
+        if (!how.until.isNull())
+            where << order + QStringLiteral(" < ") + next();
+        if (how.after) {
+            const QString op = how.descending ? (how.inclusive ? QStringLiteral("<=") : QStringLiteral("<"))
+                                              : (how.inclusive ? QStringLiteral(">=") : QStringLiteral(">"));
+            const QString value = next();
+            where << QStringLiteral("(%1, \"ID\") %2 (%3, %4)").arg(order, op, value, next());
+        }
+        const QString direction = how.descending ? QStringLiteral(" DESC") : QString();
+        const QString limit = next();
+        const QString offset = next();
+        it = h.orderedReads
+                 .emplace(shape,
+                          QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5, \"ID\"%5 LIMIT %6 OFFSET %7")
+                              .arg(columns.join(QLatin1String(", ")), quoted(table),
+                                   where.isEmpty() ? QString()
+                                                   : QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND ")),
+                                   order, direction, limit, offset))
+                 .first;
+    }
+    Params params;
+    if (how.match >= 0)
+        params << how.matchValue;
+    if (!how.from.isNull())
+        params << how.from;
+    if (!how.until.isNull())
+        params << how.until;
+    if (how.after)
+        params << how.after->first << how.after->second;
+    params << how.limit << how.skip;
+    return h.exec(it->second, params, QStringLiteral("cannot read the table %1").arg(table));
+}
+
+} // namespace
+
+QVector<Row> PgConnection::readOrdered(const QString &table, const QVector<int> &fields, const OrderedRead &how)
+{
+    Result result = orderedRows(*m_handle, table, fields, how);
+    QVector<Row> rows;
+    const int count = PQntuples(result.get());
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r)
+        rows << rowOf(result.get(), r);
+    return rows;
+}
+
+QVector<TextRow> PgConnection::readOrderedTexts(const QString &table, const QVector<int> &fields,
+                                                const OrderedRead &how)
+{
+    Result result = orderedRows(*m_handle, table, fields, how);
+    return textRows(result.get(), int(fields.size()));
+}
+
+std::optional<Row> PgConnection::findFirst(const QString &table, int field, const QString &text)
+{
+    const TableMeta &meta = m_handle->metaField(table, field);
+    // Exact and case-sensitive: the text columns compare byte by byte
+    // (collation "C") and their index serves the look-up. A field of another
+    // type is compared as the text it reads as.
+    const QString column = quoted(meta.fields[field]);
+    const QString condition = meta.isText(field) ? QStringLiteral("%1 = $1::text").arg(column)
+                                                 : QStringLiteral("%1::text = $1::text").arg(column);
+    Result result = m_handle->exec(
+        QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1").arg(quoted(table), condition),
+        Params() << text, QStringLiteral("cannot read the table %1").arg(table));
+    if (PQntuples(result.get()) == 0)
+        return std::nullopt;
+    return rowOf(result.get(), 0);
+}
+
+namespace {
+
+// A write outside a change is a change of its own: it takes the writers'
+// lock too, and its commit is one whose outcome can be lost.
+class OwnChange {
+public:
+    explicit OwnChange(PgConnection &connection) : m_connection(connection) { m_connection.begin(); }
+    ~OwnChange()
+    {
+        if (!m_done) {
+            try {
+                m_connection.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        m_done = true;
+        m_connection.commit();
+    }
+
+private:
+    PgConnection &m_connection;
+    bool m_done = false;
+};
+
+} // namespace
+
+void PgConnection::update(const QString &table, qint64 key, const FieldChanges &changes)
+{
+    if (changes.isEmpty())
+        return;
+    m_handle->requireWritable();
+    const TableMeta &meta = m_handle->meta(table);
+    QStringList sets;
+    Params params;
+    for (const auto &change : changes) {
+        sets << QStringLiteral("%1 = $%2").arg(quoted(meta.fields.value(change.first))).arg(sets.size() + 1);
+        params << change.second;
+    }
+    params << key;
+    OwnChange change(*this);
+    ++m_handle->writesUnderLock;
+    m_handle->exec(QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\" = $%3")
+                       .arg(quoted(table), sets.join(QLatin1String(", ")))
+                       .arg(params.texts.size()),
+                   params, QStringLiteral("cannot write to the table %1").arg(table));
+    change.commit();
+}
+
+qint64 PgConnection::insert(const QString &table, const FieldChanges &values)
+{
+    m_handle->requireWritable();
+    const TableMeta &meta = m_handle->meta(table);
+    QString sql;
+    Params params;
+    if (values.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING \"ID\"").arg(quoted(table));
+    } else {
+        QStringList names, marks;
+        for (const auto &value : values) {
+            names << quoted(meta.fields.value(value.first));
+            marks << QStringLiteral("$%1").arg(marks.size() + 1);
+            params << value.second;
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
+                  .arg(quoted(table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    }
+    OwnChange change(*this);
+    ++m_handle->writesUnderLock;
+    const std::optional<qint64> key =
+        firstKeyOf(m_handle->exec(sql, params, QStringLiteral("cannot add a row to the table %1").arg(table)));
+    change.commit();
+    return key.value_or(0);
+}
+
+void PgConnection::remove(const QString &table, qint64 key)
+{
+    m_handle->requireWritable();
+    m_handle->meta(table);
+    OwnChange change(*this);
+    ++m_handle->writesUnderLock;
+    m_handle->exec(QStringLiteral("DELETE FROM %1 WHERE \"ID\" = $1").arg(quoted(table)), Params() << key,
+                   QStringLiteral("cannot delete from the table %1").arg(table));
+    change.commit();
+}
+
+void PgConnection::removeAll(const QString &table)
+{
+    m_handle->requireWritable();
+    m_handle->meta(table);
+    OwnChange change(*this);
+    ++m_handle->writesUnderLock;
+    m_handle->exec(QStringLiteral("DELETE FROM %1").arg(quoted(table)), {},
+                   QStringLiteral("cannot delete from the table %1").arg(table));
+    change.commit();
+}
+
+void PgConnection::begin()
+{
+    m_handle->requireWritable();
+    if (m_handle->transactionDepth++ > 0)
+        return;
+    try {
+        m_handle->ensureConnected();
+        // The writers' lock first: every read of the change is made under
+        // it. Nothing is read or written yet, so a lost connection or a
+        // conflict here is simply tried again.
+        for (int attempt = 0;; ++attempt) {
+            bool cancelled = false;
+            Result result = takeLock(m_handle->conn, m_handle->shown, &cancelled);
+            const bool ok = PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+            if (ok) {
+                m_handle->lockedVersion = firstKeyOf(result);
+                m_handle->writesUnderLock = 0;
+                return;
+            }
+            const bool lost = m_handle->lost();
+            const bool conflict = isConflict(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE));
+            if (!lost && PQtransactionStatus(m_handle->conn) != PQTRANS_IDLE)
+                wrap(PQexec(m_handle->conn, "ROLLBACK"));
+            if (cancelled && !lost)
+                throw RecordsError(m_handle->shown,
+                                   QStringLiteral("another program's change has held it for %1 seconds; nothing "
+                                                  "was written, try again in a moment")
+                                       .arg(g_lockWaitMs / 1000));
+            if (attempt >= 2 || !(lost || conflict)) {
+                m_handle->check(result.get(), QStringLiteral("cannot start a change"));
+                throw RecordsError(m_handle->shown, QStringLiteral("cannot start a change"));
+            }
+            if (lost)
+                m_handle->reconnect();
+        }
+    } catch (...) {
+        --m_handle->transactionDepth;
+        throw;
+    }
+}
+
+void PgConnection::commit()
+{
+    PgHandle &h = *m_handle;
+    if (h.transactionDepth == 0 || --h.transactionDepth > 0)
+        return;
+    h.lockedVersion.reset();
+    if (h.rollbackOnly) {
+        h.rollbackOnly = false;
+        if (!h.lost())
+            wrap(PQexec(h.conn, "ROLLBACK"));
+        throw RecordsError(h.shown, QStringLiteral("a part of the change failed, nothing was written"));
+    }
+    if (h.lost())
+        h.unreachable(); // the server rolled the change back when the connection went
+    Result result = wrap(PQexec(h.conn, "COMMIT"));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+        if (h.lost())
+            throw RecordsError(h.shown, QString::fromUtf8(PQerrorMessage(h.conn)).trimmed(),
+                               RecordsError::Kind::OutcomeUnknown);
+        const QString why = QString::fromUtf8(PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY));
+        if (PQtransactionStatus(h.conn) != PQTRANS_IDLE)
+            wrap(PQexec(h.conn, "ROLLBACK"));
+        throw RecordsError(h.shown, QStringLiteral("the change could not be saved, nothing was written (%1)").arg(why));
+    }
+    // A change in which a statement failed ends in a rollback, not a commit.
+    if (qstrcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
+        throw RecordsError(h.shown, QStringLiteral("a part of the change failed, nothing was written"));
+}
+
+void PgConnection::rollback()
+{
+    PgHandle &h = *m_handle;
+    if (h.transactionDepth == 0)
+        return;
+    if (--h.transactionDepth > 0) {
+        h.rollbackOnly = true;
+        return;
+    }
+    h.rollbackOnly = false;
+    h.lockedVersion.reset();
+    // A lost connection took the change with it: nothing is left to undo.
+    if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
+        h.simple("ROLLBACK", QStringLiteral("cannot roll back"));
+}
+
+int PgConnection::changeSocket()
+{
+    return m_handle->lost() ? -1 : PQsocket(m_handle->conn);
+}
+
+QStringList PgConnection::takeChanges()
+{
+    PgHandle &h = *m_handle;
+    QStringList tables;
+    std::swap(tables, h.pendingChanges);
+    if (h.lost())
+        return tables;
+    PQconsumeInput(h.conn);
+    const int self = PQbackendPID(h.conn);
+    while (PGnotify *notify = PQnotifies(h.conn)) {
+        const QString table = QString::fromUtf8(notify->extra);
+        // This program's own writes: its windows follow them already.
+        if (notify->be_pid != self && !tables.contains(table))
+            tables << table;
+        PQfreemem(notify);
+    }
+    return tables;
+}
+
+void PgConnection::beginRead()
+{
+    PgHandle &h = *m_handle;
+    if (h.readDepth++ > 0 || h.transactionDepth > 0)
+        return;
+    try {
+        h.ensureConnected();
+        Result result = wrap(PQexec(h.conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK && h.lost()) {
+            h.reconnect();
+            result = wrap(PQexec(h.conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        }
+        h.check(result.get(), QStringLiteral("cannot read"));
+    } catch (...) {
+        --h.readDepth;
+        throw;
+    }
+    h.readOpen = true;
+}
+
+void PgConnection::endRead()
+{
+    PgHandle &h = *m_handle;
+    if (h.readDepth == 0 || --h.readDepth > 0 || !h.readOpen)
+        return;
+    h.readOpen = false;
+    if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
+        h.simple("COMMIT", QStringLiteral("cannot end a read"));
+}
+
+namespace {
+
+// The lock row, and the triggers that move it and tell the clerks'
+// programs whenever a records table changes, whoever writes.
+const char *const kStateStatements[] = {
+    "CREATE TABLE inventory_state (one boolean PRIMARY KEY DEFAULT true CHECK (one), version bigint NOT NULL)",
+    "INSERT INTO inventory_state (version) VALUES (0)",
+    "CREATE FUNCTION inventory_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+    "UPDATE inventory_state SET version = version + 1; "
+    "PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$",
+};
+
+} // namespace
+
+std::optional<QString> createServerRecords(const QString &location, const NewDatabase &options)
+{
+    if (auto problem = newDatabaseProblem(options))
+        return problem;
+    const QString shown = locationWithoutPassword(location);
+    std::unique_ptr<PGconn, void (*)(PGconn *)> conn(PQconnectdb(location.toUtf8().constData()), PQfinish);
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
+        return QStringLiteral("%1 cannot be reached: %2")
+            .arg(shown,
+                 conn ? QString::fromUtf8(PQerrorMessage(conn.get())).trimmed() : QStringLiteral("out of memory"));
+    const auto run = [&](const QString &sql, const Params &params = {}) {
+        QVector<const char *> values(params.texts.size());
+        for (int i = 0; i < params.texts.size(); ++i)
+            values[i] = params.nulls[i] ? nullptr : params.texts[i].constData();
+        Result result = wrap(PQexecParams(conn.get(), sql.toUtf8().constData(), int(values.size()), nullptr,
+                                          values.constData(), nullptr, nullptr, 0));
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw RecordsError(shown, QString::fromUtf8(PQerrorMessage(conn.get())).trimmed());
+        return result;
+    };
+    try {
+        run(QStringLiteral("BEGIN"));
+        // Whatever of ours is there already, the database is left as it is.
+        Result present =
+            run(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class WHERE relnamespace = "
+                               "pg_catalog.current_schema()::regnamespace AND relname IN ('Items', 'Itemsout', 'Misc', "
+                               "'inventory_state')"));
+        if (QByteArray(PQgetvalue(present.get(), 0, 0)) != "0") {
+            run(QStringLiteral("ROLLBACK"));
+            return QStringLiteral("%1 already holds records tables; it is left as it is").arg(shown);
+        }
+        for (const TableDef &table : recordsTables())
+            run(createTableStatement(table, Engine::Server));
+        for (const QString &statement : createIndexStatements(Engine::Server))
+            run(statement);
+        for (const TableDef &table : recordsTables())
+            for (const QString &statement : createIndexStatements(table))
+                run(statement);
+        for (const char *statement : kStateStatements)
+            run(QString::fromLatin1(statement));
+        for (const TableDef &table : recordsTables())
+            run(QStringLiteral("CREATE TRIGGER inventory_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                               "FOR EACH STATEMENT EXECUTE FUNCTION inventory_changed()")
+                    .arg(quoted(QString::fromLatin1(table.name))));
+        addInitialRows(options, [&](const QString &table, const QStringList &fields, const QVariantList &values) {
+            QStringList names, marks;
+            Params params;
+            for (int i = 0; i < fields.size(); ++i) {
+                names << quoted(fields[i]);
+                marks << QStringLiteral("$%1").arg(i + 1);
+                params << values.value(i);
+            }
+            run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quoted(table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+                params);
+        });
+        run(QStringLiteral("COMMIT"));
+        if (options.demo)
+            writeOpeningRows(location);
+    } catch (const RecordsError &e) {
+        return e.reason();
+    }
+    return std::nullopt;
+}
+
+qint64 PgConnection::otherClients()
+{
+    // The server hides the kind of another role's session from a role
+    // without the right to see statistics (the database's owner, say): a
+    // session with a user whose kind is hidden is a client too. The
+    // server's own workers have no user.
+    Result result = m_handle->exec(
+        QStringLiteral("SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE datname = pg_catalog.current_database() "
+                       "AND pid <> pg_catalog.pg_backend_pid() AND (backend_type = 'client backend' OR "
+                       "(backend_type IS NULL AND usesysid IS NOT NULL))"),
+        {}, QStringLiteral("cannot tell who is connected"));
+    return firstKeyOf(result).value_or(0);
+}
+
+void PgConnection::insertRows(const QString &table, const QVector<int> &fields, const QVector<Row> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    m_handle->requireWritable();
+    const TableMeta &meta = m_handle->meta(table);
+    QStringList names;
+    for (int field : fields)
+        names << quoted(fieldAt(meta.fields, field, table, m_handle->shown));
+    // Well within the server's limit of parameters a statement.
+    const int perStatement = std::clamp(30000 / int(std::max<qsizetype>(1, fields.size())), 1, 1000);
+    OwnChange change(*this);
+    for (int first = 0; first < rows.size(); first += perStatement) {
+        const int count = std::min(perStatement, int(rows.size()) - first);
+        QStringList tuples;
+        Params params;
+        for (int r = first; r < first + count; ++r) {
+            QStringList marks;
+            for (int c = 0; c < fields.size(); ++c) {
+                params << rows[r].values.value(c);
+                marks << QStringLiteral("$%1").arg(params.texts.size());
+            }
+            tuples << QLatin1Char('(') + marks.join(QLatin1String(", ")) + QLatin1Char(')');
+        }
+        ++m_handle->writesUnderLock;
+        m_handle->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                           .arg(quoted(table), names.join(QLatin1String(", ")), tuples.join(QLatin1String(", "))),
+                       params, QStringLiteral("cannot add rows to the table %1").arg(table));
+    }
+    change.commit();
+}
+
+void PgConnection::numberPastKeys()
+{
+    for (const TableDef &table : recordsTables()) {
+        const QString name = quoted(QString::fromLatin1(table.name));
+        m_handle->exec(
+            QStringLiteral("SELECT pg_catalog.setval(s::regclass, greatest((SELECT coalesce(max(\"ID\"), 0) FROM %1), "
+                           "coalesce(pg_catalog.pg_sequence_last_value(s::regclass), 0), 1)) "
+                           "FROM pg_catalog.pg_get_serial_sequence($1, 'ID') AS s")
+                .arg(name),
+            Params() << name, QStringLiteral("cannot number the rows of %1").arg(name));
+    }
+}
+
+} // namespace inv
