@@ -7,8 +7,12 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +23,7 @@
 #include <tuple>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace inv {
 
@@ -34,7 +39,6 @@ bool isConflict(const char *state)
     return state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
 }
 
-const char *const kLockStatement = "BEGIN; SELECT version FROM inventory_state FOR UPDATE";
 const char *const kVersionStatement = "SELECT version FROM inventory_state";
 const char *const kCatalogStatement =
     "SELECT c.relname, a.attname, a.atttypid::int FROM pg_catalog.pg_attribute a "
@@ -78,60 +82,470 @@ Result wrap(PGresult *result)
     return Result(result, PQclear);
 }
 
+// The time limits (see PgConnection::setTimeLimits).
+int g_connectLimitMs = 10000;
+int g_answerLimitMs = 25000;
 int g_lockWaitMs = 20000;
+// How much longer than the server's own lock_timeout the program waits for
+// the lock statement's answer before it takes the server for stopped.
+constexpr int kLockGraceMs = 5000;
+// A wait says what it waits for once it has lasted this long, and lets the
+// windows repaint.
+constexpr int kTellAfterMs = 250;
 
-// Sends the writers' lock statement and waits for it as long as another
-// program's change holds the lock, saying so (Waits) while it lasts; after
-// g_lockWaitMs the statement is cancelled. The last result, as PQexec gives
-// it; *cancelled tells a wait given up.
-Result takeLock(PGconn *conn, const QString &shown, bool *cancelled)
-{
-    *cancelled = false;
-    if (!PQsendQuery(conn, kLockStatement))
-        return wrap(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
-    QElapsedTimer waited;
-    waited.start();
-    qint64 told = -1;
-    while (PQisBusy(conn)) {
-        pollfd socket{PQsocket(conn), POLLIN, 0};
-        if (::poll(&socket, 1, 100) < 0 && errno != EINTR)
-            break;
-        if (!PQconsumeInput(conn))
-            break; // the connection is gone: PQgetResult says so
-        const qint64 ms = waited.elapsed();
-        if (ms >= 250 && ms / 1000 != told) {
-            told = ms / 1000;
-            Waits::waiting(QStringLiteral("Waiting for another clerk's change to %1 to finish...").arg(shown));
+// How a wait for the server ended.
+enum class Wake { Ready, Expired, GivenUp };
+
+// One wait for a server's socket, bounded: limitMs without any sign of the
+// server (progress() restarts it). Says what it waits for (Waits) and lets
+// the program pump while it lasts.
+class ServerWait {
+public:
+    ServerWait(QString line, int limitMs) : m_line(std::move(line)), m_limitMs(limitMs)
+    {
+        m_all.start();
+        m_quiet.start();
+    }
+
+    // Waits up to a few tens of milliseconds for events on socket; the
+    // events that came (0: none, or the wait is over).
+    short step(int socket, short events)
+    {
+        if (Waits::givenUp()) {
+            m_end = Wake::GivenUp;
+            return 0;
         }
-        if (ms >= g_lockWaitMs && !*cancelled) {
-            *cancelled = true;
-            if (PGcancel *cancel = PQgetCancel(conn)) {
-                char error[256];
-                PQcancel(cancel, error, sizeof error);
-                PQfreeCancel(cancel);
+        const qint64 left = m_limitMs - m_quiet.elapsed();
+        if (left <= 0) {
+            m_end = Wake::Expired;
+            return 0;
+        }
+        pollfd fd{socket, events, 0};
+        const int ready = ::poll(&fd, 1, int(std::min<qint64>(left, 40)));
+        const short got = ready > 0 ? fd.revents : 0;
+        const qint64 ms = m_all.elapsed();
+        if (ms >= kTellAfterMs) {
+            if (ms / 1000 != m_told) {
+                m_told = ms / 1000;
+                Waits::waiting(m_line);
+            }
+            Waits::pump();
+        }
+        return got;
+    }
+    void progress() { m_quiet.restart(); }
+    Wake end() const { return m_end; }
+
+private:
+    Waits::Scope m_scope;
+    QString m_line;
+    int m_limitMs;
+    QElapsedTimer m_all, m_quiet;
+    qint64 m_told = -1;
+    Wake m_end = Wake::Ready;
+};
+
+// Ends a connection at once, whatever the server does: the socket is shut
+// down (which never blocks, unlike a cancel request to a server that does
+// not answer), and libpq sees it closed. The server rolls back what the
+// connection had begun once it notices.
+void dropConnection(PGconn *conn)
+{
+    const int socket = PQsocket(conn);
+    if (socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
+    PQconsumeInput(conn);
+}
+
+// Waits for every result of what was sent on conn (non-blocking mode) and
+// returns the first error among them, or else the last one; *end tells how
+// the wait ended (anything but Ready: the connection was dropped).
+Result awaitAnswer(PGconn *conn, const QString &line, int limitMs, bool quietResets, Wake *end)
+{
+    *end = Wake::Ready;
+    ServerWait wait(line, limitMs);
+    Result last = wrap(nullptr);
+    Result firstError = wrap(nullptr);
+    for (;;) {
+        for (;;) {
+            const int flushed = PQflush(conn);
+            if (flushed < 0) {
+                dropConnection(conn);
+                break;
+            }
+            if (flushed == 0 && !PQisBusy(conn))
+                break;
+            const short got = wait.step(PQsocket(conn), short(POLLIN | (flushed ? POLLOUT : 0)));
+            if (wait.end() != Wake::Ready) {
+                *end = wait.end();
+                dropConnection(conn);
+                break;
+            }
+            if (got & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
+                if (!PQconsumeInput(conn))
+                    break; // the connection is gone: the result says so
+                if (quietResets)
+                    wait.progress();
+            } else if ((got & POLLOUT) && quietResets) {
+                wait.progress();
             }
         }
+        if (PQstatus(conn) != CONNECTION_OK) {
+            // Gone: what libpq still holds says so, and nothing more comes.
+            while (PGresult *rest = PQgetResult(conn)) {
+                if (!firstError)
+                    firstError = wrap(rest);
+                else
+                    PQclear(rest);
+            }
+            break;
+        }
+        PGresult *next = PQgetResult(conn);
+        if (!next)
+            break;
+        const ExecStatusType status = PQresultStatus(next);
+        if ((status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) && !firstError)
+            firstError = wrap(next);
+        else
+            last = wrap(next);
     }
-    Result last = wrap(nullptr);
-    while (PGresult *next = PQgetResult(conn))
-        last = wrap(next);
+    if (firstError)
+        return firstError;
     if (!last)
         last = wrap(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
     return last;
 }
 
+// The lock statement: the server itself gives up the wait for the writers'
+// lock after g_lockWaitMs (lock_timeout, SQLSTATE 55P03), so no cancel
+// request is needed; the program waits a little longer before it takes the
+// server for stopped and drops the connection.
+QByteArray lockStatement()
+{
+    return QByteArrayLiteral("BEGIN; SET LOCAL lock_timeout = ") + QByteArray::number(std::max(1, g_lockWaitMs))
+           + QByteArrayLiteral("; SELECT version FROM inventory_state FOR UPDATE");
+}
+
 } // namespace
+
+// -- Locations --------------------------------------------------------------
+
+namespace {
+
+bool isSecretKey(const QString &key)
+{
+    return key == QLatin1String("password") || key == QLatin1String("sslpassword");
+}
+
+// The keywords libpq knows, to tell a key=value connection string.
+bool isConninfoKeyword(const QString &word)
+{
+    static const QSet<QString> keywords = [] {
+        QSet<QString> set;
+        if (PQconninfoOption *options = PQconndefaults()) {
+            for (PQconninfoOption *o = options; o->keyword; ++o)
+                set << QString::fromLatin1(o->keyword);
+            PQconninfoFree(options);
+        }
+        return set;
+    }();
+    return keywords.contains(word);
+}
+
+bool isUrl(const QString &location)
+{
+    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+}
+
+// A URL with every password in it shown as ***: in the user part (up to
+// the first '@' before any '/', as libpq reads it) and in the parameters
+// (names decoded, as libpq decodes them).
+QString urlShown(const QString &location)
+{
+    const qsizetype schemeEnd = location.indexOf(QLatin1String("://")) + 3;
+    QString shown = location.left(schemeEnd);
+    QString rest = location.mid(schemeEnd);
+    qsizetype stop = 0;
+    while (stop < rest.size() && rest[stop] != QLatin1Char('@') && rest[stop] != QLatin1Char('/'))
+        ++stop;
+    if (stop < rest.size() && rest[stop] == QLatin1Char('@')) {
+        const QString user = rest.left(stop);
+        const qsizetype colon = user.indexOf(QLatin1Char(':'));
+        shown += colon < 0 ? user : user.left(colon) + QStringLiteral(":***");
+        shown += QLatin1Char('@');
+        rest = rest.mid(stop + 1);
+    }
+    const qsizetype query = rest.indexOf(QLatin1Char('?'));
+    if (query < 0)
+        return shown + rest;
+    shown += rest.left(query + 1);
+    QStringList params = rest.mid(query + 1).split(QLatin1Char('&'));
+    for (QString &param : params) {
+        const qsizetype equals = param.indexOf(QLatin1Char('='));
+        const QString key = QUrl::fromPercentEncoding(param.left(equals < 0 ? param.size() : equals).toUtf8());
+        if (isSecretKey(key.trimmed()))
+            param = param.left(equals + 1) + QStringLiteral("***");
+    }
+    return shown + params.join(QLatin1Char('&'));
+}
+
+// A key=value connection string with every password value shown as ***,
+// read as libpq reads it; whatever cannot be read so is not shown.
+QString keyValueShown(const QString &location)
+{
+    QString shown;
+    qsizetype i = 0;
+    const qsizetype n = location.size();
+    const auto space = [&](qsizetype at) { return at < n && location[at].isSpace(); };
+    while (i < n) {
+        const qsizetype keyStart = i;
+        while (space(i))
+            ++i;
+        if (i >= n) {
+            shown += location.mid(keyStart);
+            break;
+        }
+        qsizetype keyEnd = i;
+        while (keyEnd < n && location[keyEnd] != QLatin1Char('=') && !location[keyEnd].isSpace())
+            ++keyEnd;
+        const QString key = location.mid(i, keyEnd - i);
+        qsizetype at = keyEnd;
+        while (space(at))
+            ++at;
+        if (at >= n || location[at] != QLatin1Char('=')) {
+            shown += location.mid(keyStart, i - keyStart) + QStringLiteral("***");
+            break;
+        }
+        ++at;
+        while (space(at))
+            ++at;
+        const qsizetype valueStart = at;
+        bool closed = true;
+        if (at < n && location[at] == QLatin1Char('\'')) {
+            closed = false;
+            ++at;
+            while (at < n) {
+                if (location[at] == QLatin1Char('\\') && at + 1 < n) {
+                    at += 2;
+                    continue;
+                }
+                if (location[at] == QLatin1Char('\'')) {
+                    ++at;
+                    closed = true;
+                    break;
+                }
+                ++at;
+            }
+        } else {
+            while (at < n && !location[at].isSpace())
+                at += location[at] == QLatin1Char('\\') && at + 1 < n ? 2 : 1;
+        }
+        shown += location.mid(keyStart, valueStart - keyStart);
+        if (isSecretKey(key) || !closed) {
+            shown += QStringLiteral("***");
+            if (!closed)
+                break;
+        } else {
+            const QString value = location.mid(valueStart, at - valueStart);
+            // A value may be an address of its own (dbname).
+            shown += value.contains(QLatin1String("://")) ? urlShown(value) : value;
+        }
+        i = at;
+    }
+    return shown;
+}
+
+// The secrets a location carries, as libpq reads them (none when it cannot).
+QStringList secretsOf(const QString &location)
+{
+    QStringList secrets;
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(location.toUtf8().constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        return secrets;
+    }
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        if (isSecretKey(QString::fromLatin1(o->keyword)) && o->val && *o->val)
+            secrets << QString::fromUtf8(o->val);
+    PQconninfoFree(options);
+    return secrets;
+}
+
+} // namespace
+
+bool isServerLocation(const QString &location)
+{
+    if (isUrl(location))
+        return true;
+    // A key=value connection string: it begins with one of libpq's
+    // keywords and '='. A file of that name that is there is a file.
+    static const QRegularExpression keyValue(QStringLiteral("^\\s*([a-z_]+)\\s*="));
+    const QRegularExpressionMatch m = keyValue.match(location);
+    if (!m.hasMatch() || !isConninfoKeyword(m.captured(1)))
+        return false;
+    return !QFileInfo::exists(location);
+}
 
 QString locationWithoutPassword(const QString &location)
 {
-    if (!locationHasPassword(location))
+    if (!isServerLocation(location))
         return location;
-    QString shown = location;
-    // postgresql://user:secret@host… and …password=secret…
-    shown.replace(QRegularExpression(QStringLiteral("(://[^:/@?]*):[^@/?]*@")), QStringLiteral("\\1:***@"));
-    shown.replace(QRegularExpression(QStringLiteral("(password=)[^& ]*")), QStringLiteral("\\1***"));
-    return shown;
+    for (const QString &secret : secretsOf(location))
+        Secrets::note(secret);
+    return isUrl(location) ? urlShown(location) : keyValueShown(location);
 }
+
+bool locationHasPassword(const QString &location)
+{
+    if (!isServerLocation(location))
+        return false;
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(location.toUtf8().constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        // An address libpq cannot read: whatever it holds, it is not kept.
+        return true;
+    }
+    PQconninfoFree(options);
+    return !secretsOf(location).isEmpty();
+}
+
+// -- Connecting -------------------------------------------------------------
+
+namespace {
+
+// The options a connection is made with: the location's own, and where it
+// sets none, time limits: a connect time-out, and TCP keepalives and a user
+// time-out, so that a peer that went silent is noticed within about 20 s.
+struct ConnectOptions {
+    std::vector<QByteArray> keys, values;
+    int connectLimitMs = 0;
+};
+
+std::optional<ConnectOptions> connectOptions(const QString &location)
+{
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(location.toUtf8().constData(), &error);
+    if (!options) {
+        // libpq's reason quotes the address: it is not shown.
+        PQfreemem(error);
+        return std::nullopt;
+    }
+    ConnectOptions made;
+    made.connectLimitMs = g_connectLimitMs;
+    QSet<QByteArray> given;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        made.keys.emplace_back(o->keyword);
+        made.values.emplace_back(o->val);
+        given << QByteArray(o->keyword);
+        if (qstrcmp(o->keyword, "connect_timeout") == 0) {
+            const int seconds = QByteArray(o->val).trimmed().toInt();
+            if (seconds > 0)
+                made.connectLimitMs = std::max(seconds, 2) * 1000; // libpq's least
+        }
+    }
+    PQconninfoFree(options);
+    if (!given.contains("connect_timeout") && qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT")) {
+        const int seconds = qEnvironmentVariableIntValue("PGCONNECT_TIMEOUT");
+        if (seconds > 0)
+            made.connectLimitMs = std::max(seconds, 2) * 1000;
+        given << "connect_timeout";
+    }
+    const std::pair<const char *, QByteArray> defaults[] = {
+        {"connect_timeout", QByteArray::number(std::max(2, (g_connectLimitMs + 999) / 1000))},
+        {"keepalives", "1"},
+        {"keepalives_idle", "5"},
+        {"keepalives_interval", "5"},
+        {"keepalives_count", "3"},
+        {"tcp_user_timeout", "20000"},
+    };
+    for (const auto &d : defaults) {
+        if (given.contains(d.first))
+            continue;
+        made.keys.emplace_back(d.first);
+        made.values.emplace_back(d.second);
+    }
+    return made;
+}
+
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 3);
+}
+
+// Why a connection could not be made, in the words a clerk reads.
+RecordsError connectFailure(const QString &shown, const QString &why, Wake end, int limitMs)
+{
+    if (end == Wake::Expired)
+        return RecordsError(shown, QStringLiteral("the database server did not answer within %1 seconds").arg(seconds(limitMs)),
+                            RecordsError::Kind::Unreachable,
+                            QStringLiteral("The database server did not answer within %1 seconds; nothing was "
+                                           "written. Try again when it is back.")
+                                .arg(seconds(limitMs)));
+    if (end == Wake::GivenUp)
+        return RecordsError(shown, QStringLiteral("the wait for the database server was given up"),
+                            RecordsError::Kind::Unreachable,
+                            QStringLiteral("The wait for the database server was given up; nothing was written."));
+    const auto has = [&](const char *text) { return why.contains(QLatin1String(text), Qt::CaseInsensitive); };
+    if (has("SSL") || has("certificate") || has("GSSAPI encryption"))
+        return RecordsError(shown, QStringLiteral("the secure connection (TLS) failed: %1").arg(why));
+    if (has("password authentication failed") || has("no password supplied") || has("authentication failed")
+        || has("no pg_hba.conf entry") || has("password is required") || has("SCRAM"))
+        return RecordsError(shown, QStringLiteral("the server refused the log-in (authentication failed): %1").arg(why));
+    if (has("database \"") && has("does not exist"))
+        return RecordsError(shown, QStringLiteral("the server has no such database: %1").arg(why));
+    if (has("role \"") && has("does not exist"))
+        return RecordsError(shown, QStringLiteral("the server refused the log-in (no such user): %1").arg(why));
+    // A server that answered and refused is not one that cannot be reached.
+    const bool answered = has("FATAL") && !has("starting up") && !has("shutting down");
+    if (answered)
+        return RecordsError(shown, QStringLiteral("the server refused the connection (%1)").arg(why));
+    return RecordsError(shown, why, RecordsError::Kind::Unreachable);
+}
+
+// A new connection to location, made without blocking: the windows go on
+// repainting, and the attempt ends after the connect limit or when the
+// clerk gives it up. Throws RecordsError.
+PGconn *connectWithin(const QString &location, const QString &shown)
+{
+    const std::optional<ConnectOptions> options = connectOptions(location);
+    if (!options)
+        throw RecordsError(shown, QStringLiteral("the address cannot be read as a server address (a postgresql:// "
+                                                 "address or key=value settings, as libpq reads them)"));
+    std::vector<const char *> keys, values;
+    for (size_t i = 0; i < options->keys.size(); ++i) {
+        keys.push_back(options->keys[i].constData());
+        values.push_back(options->values[i].constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    ++g_connectionsMade;
+    PGconn *conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    if (!conn)
+        throw RecordsError(shown, QStringLiteral("out of memory"));
+    std::unique_ptr<PGconn, void (*)(PGconn *)> held(conn, PQfinish);
+    ServerWait wait(QStringLiteral("Connecting to the database server %1...").arg(shown), options->connectLimitMs);
+    PostgresPollingStatusType state = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        short got = 0;
+        while (!got && wait.end() == Wake::Ready)
+            got = wait.step(PQsocket(conn), events);
+        if (wait.end() != Wake::Ready)
+            throw connectFailure(shown, QString(), wait.end(), options->connectLimitMs);
+        state = PQconnectPoll(conn);
+    }
+    if (state == PGRES_POLLING_FAILED || PQstatus(conn) != CONNECTION_OK)
+        throw connectFailure(shown, Secrets::cleared(QString::fromUtf8(PQerrorMessage(conn)).trimmed()), Wake::Ready,
+                             options->connectLimitMs);
+    PQsetnonblocking(conn, 1);
+    return held.release();
+}
+
+} // namespace
 
 namespace {
 
@@ -273,11 +687,35 @@ struct PgHandle {
             handles.erase(it);
     }
 
+    // How the last wait on this connection ended: anything but Ready
+    // dropped the connection (the server did not answer in time, or the
+    // clerk gave the wait up).
+    Wake dropped = Wake::Ready;
+    int droppedAfterMs = 0;
+    // A statement is under way: the windows may be repainting meanwhile
+    // (Waits::pump), and nothing else may use the connection.
+    bool busy = false;
+    // The database's own time limits were looked at (the first change).
+    bool settingsChecked = false;
+
     bool lost() const { return PQstatus(conn) != CONNECTION_OK; }
     bool inTransaction() const { return transactionDepth > 0 || readOpen; }
 
     [[noreturn]] void unreachable() const
     {
+        if (dropped == Wake::Expired)
+            throw RecordsError(shown,
+                               QStringLiteral("the database server did not answer for %1 seconds; the connection was "
+                                              "closed and nothing was written")
+                                   .arg(seconds(droppedAfterMs)),
+                               RecordsError::Kind::Unreachable,
+                               QStringLiteral("The database server did not answer for %1 seconds, so the program "
+                                              "stopped waiting; nothing was written. Try again when it is back.")
+                                   .arg(seconds(droppedAfterMs)));
+        if (dropped == Wake::GivenUp)
+            throw RecordsError(shown, QStringLiteral("the wait for the database server was given up"),
+                               RecordsError::Kind::Unreachable,
+                               QStringLiteral("The wait for the database server was given up; nothing was written."));
         throw RecordsError(shown, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), RecordsError::Kind::Unreachable);
     }
 
@@ -287,17 +725,124 @@ struct PgHandle {
             throw RecordsError(shown, QStringLiteral("a change cannot start while a read is under way"));
     }
 
+    // Makes the connection (again): without blocking, within the connect
+    // limit. Throws RecordsError; the old connection stays until a new one
+    // is made.
+    void connectNow()
+    {
+        PGconn *made = connectWithin(location, shown);
+        if (conn)
+            PQfinish(conn);
+        conn = made;
+        dropped = Wake::Ready;
+        serial = g_connectionsMade;
+        prepared.clear();
+        sessionLimits();
+    }
+
     // A connection that went away is made again before anything starts:
     // the next action after a lost server works once it is back.
     void reconnect()
     {
-        PQreset(conn);
-        ++g_connectionsMade;
-        prepared.clear();
-        serial = g_connectionsMade;
+        connectNow();
+        listen();
+    }
+
+    // Sends what send() sends and waits for the answer: at most limitMs of
+    // silence from the server, the windows repainting meanwhile. On expiry
+    // (or when the clerk gives up) the connection is dropped, and the
+    // result is an error on a lost connection.
+    Result await(const std::function<int(PGconn *)> &send, int limitMs, bool quietResets, const QString &line)
+    {
+        if (busy)
+            throw RecordsError(shown, QStringLiteral("the program is still waiting for the server's answer to "
+                                                     "another statement"));
+        busy = true;
+        const auto done = qScopeGuard([this] { busy = false; });
+        if (!send(conn))
+            return wrap(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+        Wake end = Wake::Ready;
+        Result result = awaitAnswer(conn, line, limitMs, quietResets, &end);
+        if (end != Wake::Ready) {
+            dropped = end;
+            droppedAfterMs = limitMs;
+        }
+        return result;
+    }
+
+    QString answerLine() const { return QStringLiteral("Waiting for the database server %1 to answer...").arg(shown); }
+
+    // Runs statements without parameters, not prepared.
+    Result run(const char *sql)
+    {
+        return await([sql](PGconn *c) { return PQsendQuery(c, sql); }, g_answerLimitMs, true, answerLine());
+    }
+
+    // The time limits of the program's own sessions where the database sets
+    // none (inventory-admin create sets them for every session): a change
+    // left open by a program that died lets go of the writers' lock, and
+    // the server notices a peer that went silent.
+    void sessionLimits()
+    {
+        static const char *const statement =
+            "SELECT pg_catalog.current_setting('idle_in_transaction_session_timeout') <> '0', "
+            "CASE WHEN pg_catalog.current_setting('idle_in_transaction_session_timeout') = '0' "
+            "THEN pg_catalog.set_config('idle_in_transaction_session_timeout', '25s', false) END, "
+            "CASE WHEN pg_catalog.current_setting('lock_timeout') = '0' "
+            "THEN pg_catalog.set_config('lock_timeout', '20s', false) END, "
+            "CASE WHEN pg_catalog.current_setting('tcp_keepalives_idle') = '0' "
+            "THEN pg_catalog.set_config('tcp_keepalives_idle', '5', false) END, "
+            "CASE WHEN pg_catalog.current_setting('tcp_keepalives_interval') = '0' "
+            "THEN pg_catalog.set_config('tcp_keepalives_interval', '5', false) END, "
+            "CASE WHEN pg_catalog.current_setting('tcp_keepalives_count') = '0' "
+            "THEN pg_catalog.set_config('tcp_keepalives_count', '3', false) END, "
+            "CASE WHEN pg_catalog.current_setting('tcp_user_timeout') = '0' "
+            "THEN pg_catalog.set_config('tcp_user_timeout', '20000', false) END";
+        Result result = run(statement);
         if (lost())
             unreachable();
-        listen();
+        // Set for the database (or the role, or the server) already: its
+        // first change need not look again.
+        if (PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1
+            && PQgetvalue(result.get(), 0, 0)[0] == 't')
+            settingsChecked = true;
+    }
+
+    // The database's own time limits, which every session gets (a clerk's
+    // psql too): set by inventory-admin create, and at the first change a
+    // program makes on a database that lacks them, where its role may (the
+    // database's owner); sessionLimits covers the program's own sessions
+    // anyway.
+    void databaseLimits()
+    {
+        if (settingsChecked)
+            return;
+        settingsChecked = true;
+        Result result = run(
+            "SELECT d.datname, EXISTS (SELECT 1 FROM pg_catalog.pg_db_role_setting s WHERE s.setdatabase = d.oid "
+            "AND s.setrole = 0 AND EXISTS (SELECT 1 FROM pg_catalog.unnest(s.setconfig) c "
+            "WHERE c LIKE 'idle\\_in\\_transaction\\_session\\_timeout=%')), "
+            "pg_catalog.pg_has_role(d.datdba, 'USAGE') OR (SELECT r.rolsuper FROM pg_catalog.pg_roles r "
+            "WHERE r.rolname = CURRENT_USER) FROM pg_catalog.pg_database d "
+            "WHERE d.datname = pg_catalog.current_database()");
+        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+            return;
+        const bool has = PQgetvalue(result.get(), 0, 1)[0] == 't';
+        const bool may = PQgetvalue(result.get(), 0, 2)[0] == 't';
+        if (has || !may)
+            return;
+        const char *name = PQgetvalue(result.get(), 0, 0);
+        char *quotedName = PQescapeIdentifier(conn, name, qstrlen(name));
+        if (!quotedName)
+            return;
+        QByteArray statements;
+        for (const char *setting : {"idle_in_transaction_session_timeout = '25s'", "lock_timeout = '20s'",
+                                    "tcp_keepalives_idle = 5", "tcp_keepalives_interval = 5",
+                                    "tcp_keepalives_count = 3", "tcp_user_timeout = 20000"})
+            statements += QByteArrayLiteral("ALTER DATABASE ") + quotedName + QByteArrayLiteral(" SET ") + setting
+                          + QByteArrayLiteral("; ");
+        PQfreemem(quotedName);
+        run(statements.constData());
     }
 
     // Other programs' changes come as notifications on the channel the
@@ -306,7 +851,9 @@ struct PgHandle {
     QStringList pendingChanges;
     void listen()
     {
-        wrap(PQexec(conn, "LISTEN inventory"));
+        run("LISTEN inventory");
+        if (lost())
+            unreachable();
         pendingChanges = QStringList{QStringLiteral("Items"), QStringLiteral("Itemsout"), QStringLiteral("Misc")};
     }
 
@@ -337,13 +884,15 @@ struct PgHandle {
 
     // Runs a statement, prepared once per connection. Outside a
     // transaction a statement that meets a lost connection runs again on a
-    // new one: only reads and the start of a change run outside one.
+    // new one: only reads and the start of a change run outside one. One
+    // that the program stopped waiting for is not run again.
     Result exec(const QString &sql, const Params &params, const QString &what)
     {
         ensureConnected();
         for (int attempt = 0;; ++attempt) {
             Result result = execOnce(sql, params);
-            if (PQresultStatus(result.get()) != PGRES_FATAL_ERROR || !lost() || inTransaction() || attempt > 0) {
+            if (PQresultStatus(result.get()) != PGRES_FATAL_ERROR || !lost() || inTransaction() || attempt > 0
+                || dropped != Wake::Ready) {
                 check(result.get(), what);
                 return result;
             }
@@ -356,7 +905,10 @@ struct PgHandle {
         auto it = prepared.find(sql);
         if (it == prepared.end()) {
             const QByteArray name = "s" + QByteArray::number(prepared.size());
-            Result made = wrap(PQprepare(conn, name.constData(), sql.toUtf8().constData(), 0, nullptr));
+            const QByteArray text = sql.toUtf8();
+            Result made = await(
+                [&](PGconn *c) { return PQsendPrepare(c, name.constData(), text.constData(), 0, nullptr); },
+                g_answerLimitMs, true, answerLine());
             if (PQresultStatus(made.get()) != PGRES_COMMAND_OK)
                 return made;
             it = prepared.insert(sql, name);
@@ -364,13 +916,19 @@ struct PgHandle {
         QVector<const char *> values(params.texts.size());
         for (int i = 0; i < params.texts.size(); ++i)
             values[i] = params.nulls[i] ? nullptr : params.texts[i].constData();
-        return wrap(PQexecPrepared(conn, it->constData(), int(values.size()), values.constData(), nullptr, nullptr, 0));
+        const QByteArray name = *it;
+        return await(
+            [&](PGconn *c) {
+                return PQsendQueryPrepared(c, name.constData(), int(values.size()), values.constData(), nullptr,
+                                           nullptr, 0);
+            },
+            g_answerLimitMs, true, answerLine());
     }
 
     // A statement without parameters, not prepared (the ends of a change).
     Result simple(const char *sql, const QString &what)
     {
-        Result result = wrap(PQexec(conn, sql));
+        Result result = run(sql);
         check(result.get(), what);
         return result;
     }
@@ -428,19 +986,7 @@ std::shared_ptr<PgHandle> connect(const QString &location)
     auto h = std::make_shared<PgHandle>();
     h->location = location;
     h->shown = locationWithoutPassword(location);
-    h->conn = PQconnectdb(location.toUtf8().constData());
-    h->serial = ++g_connectionsMade;
-    if (!h->conn)
-        throw RecordsError(h->shown, QStringLiteral("out of memory"));
-    if (h->lost()) {
-        const QString why = QString::fromUtf8(PQerrorMessage(h->conn)).trimmed();
-        // A server that answered and refused (no such database or role, a
-        // wrong password) is not one that cannot be reached.
-        const bool answered = why.contains(QLatin1String("FATAL")) && !why.contains(QLatin1String("starting up"))
-                              && !why.contains(QLatin1String("shutting down"));
-        throw RecordsError(h->shown, answered ? QStringLiteral("the server refused the connection (%1)").arg(why) : why,
-                           answered ? RecordsError::Kind::Other : RecordsError::Kind::Unreachable);
-    }
+    h->connectNow();
     h->readCatalog();
     h->listen();
     h->pendingChanges.clear();
@@ -463,30 +1009,6 @@ std::shared_ptr<PgHandle> connect(const QString &location)
 
 } // namespace
 
-bool isServerLocation(const QString &location)
-{
-    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
-}
-
-bool locationHasPassword(const QString &location)
-{
-    if (!isServerLocation(location))
-        return false;
-    char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(location.toUtf8().constData(), &error);
-    if (!options) {
-        PQfreemem(error);
-        // An address libpq cannot read: whatever it holds, it is not kept.
-        return location.contains(QLatin1Char('@'));
-    }
-    bool found = false;
-    for (PQconninfoOption *o = options; o->keyword; ++o)
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            found = true;
-    PQconninfoFree(options);
-    return found;
-}
-
 std::shared_ptr<PgConnection> PgConnection::open(const QString &location)
 {
     auto &handles = registry();
@@ -503,6 +1025,12 @@ std::shared_ptr<PgConnection> PgConnection::open(const QString &location)
 void PgConnection::setLockWait(int ms)
 {
     g_lockWaitMs = ms;
+}
+
+void PgConnection::setTimeLimits(int connectMs, int answerMs)
+{
+    g_connectLimitMs = connectMs;
+    g_answerLimitMs = answerMs;
 }
 
 int PgConnection::connectionsMade()
@@ -885,12 +1413,16 @@ void PgConnection::begin()
         return;
     try {
         m_handle->ensureConnected();
+        m_handle->databaseLimits();
         // The writers' lock first: every read of the change is made under
         // it. Nothing is read or written yet, so a lost connection or a
         // conflict here is simply tried again.
         for (int attempt = 0;; ++attempt) {
-            bool cancelled = false;
-            Result result = takeLock(m_handle->conn, m_handle->shown, &cancelled);
+            const QByteArray statement = lockStatement();
+            Result result = m_handle->await([&](PGconn *c) { return PQsendQuery(c, statement.constData()); },
+                                            g_lockWaitMs + std::min(kLockGraceMs, g_answerLimitMs), false,
+                                            QStringLiteral("Waiting for another clerk's change to %1 to finish...")
+                                                .arg(m_handle->shown));
             const bool ok = PQresultStatus(result.get()) == PGRES_TUPLES_OK;
             if (ok) {
                 m_handle->lockedVersion = firstKeyOf(result);
@@ -898,14 +1430,18 @@ void PgConnection::begin()
                 return;
             }
             const bool lost = m_handle->lost();
-            const bool conflict = isConflict(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE));
+            const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+            const bool conflict = isConflict(state);
             if (!lost && PQtransactionStatus(m_handle->conn) != PQTRANS_IDLE)
-                wrap(PQexec(m_handle->conn, "ROLLBACK"));
-            if (cancelled && !lost)
+                m_handle->run("ROLLBACK");
+            if (!lost && qstrcmp(state, "55P03") == 0)
                 throw RecordsError(m_handle->shown,
                                    QStringLiteral("another program's change has held it for %1 seconds; nothing "
                                                   "was written, try again in a moment")
-                                       .arg(g_lockWaitMs / 1000));
+                                       .arg(seconds(g_lockWaitMs)));
+            // A wait that ran out or was given up is not tried again.
+            if (m_handle->dropped != Wake::Ready)
+                m_handle->unreachable();
             if (attempt >= 2 || !(lost || conflict)) {
                 m_handle->check(result.get(), QStringLiteral("cannot start a change"));
                 throw RecordsError(m_handle->shown, QStringLiteral("cannot start a change"));
@@ -928,19 +1464,21 @@ void PgConnection::commit()
     if (h.rollbackOnly) {
         h.rollbackOnly = false;
         if (!h.lost())
-            wrap(PQexec(h.conn, "ROLLBACK"));
+            h.run("ROLLBACK");
         throw RecordsError(h.shown, QStringLiteral("a part of the change failed, nothing was written"));
     }
     if (h.lost())
         h.unreachable(); // the server rolled the change back when the connection went
-    Result result = wrap(PQexec(h.conn, "COMMIT"));
+    // Its answer is waited for as for any statement; one that never comes
+    // leaves the outcome unknown (the connection is dropped).
+    Result result = h.run("COMMIT");
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
         if (h.lost())
             throw RecordsError(h.shown, QString::fromUtf8(PQerrorMessage(h.conn)).trimmed(),
                                RecordsError::Kind::OutcomeUnknown);
         const QString why = QString::fromUtf8(PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY));
         if (PQtransactionStatus(h.conn) != PQTRANS_IDLE)
-            wrap(PQexec(h.conn, "ROLLBACK"));
+            h.run("ROLLBACK");
         throw RecordsError(h.shown, QStringLiteral("the change could not be saved, nothing was written (%1)").arg(why));
     }
     // A change in which a statement failed ends in a rollback, not a commit.
@@ -995,10 +1533,10 @@ void PgConnection::beginRead()
         return;
     try {
         h.ensureConnected();
-        Result result = wrap(PQexec(h.conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK && h.lost()) {
+        Result result = h.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK && h.lost() && h.dropped == Wake::Ready) {
             h.reconnect();
-            result = wrap(PQexec(h.conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+            result = h.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         }
         h.check(result.get(), QStringLiteral("cannot read"));
     } catch (...) {
@@ -1022,20 +1560,31 @@ std::optional<QString> makeServerRecords(const QString &location, const QStringL
                                          const std::function<void(const AddRow &add)> &fill)
 {
     const QString shown = locationWithoutPassword(location);
-    std::unique_ptr<PGconn, void (*)(PGconn *)> conn(PQconnectdb(location.toUtf8().constData()), PQfinish);
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
-        return QStringLiteral("%1 cannot be reached: %2")
-            .arg(shown,
-                 conn ? QString::fromUtf8(PQerrorMessage(conn.get())).trimmed() : QStringLiteral("out of memory"));
+    auto h = std::make_shared<PgHandle>();
+    h->location = location;
+    h->shown = shown;
+    try {
+        h->connectNow();
+    } catch (const RecordsError &e) {
+        return e.message();
+    }
     const auto run = [&](const QString &sql, const Params &params = {}) {
         QVector<const char *> values(params.texts.size());
         for (int i = 0; i < params.texts.size(); ++i)
             values[i] = params.nulls[i] ? nullptr : params.texts[i].constData();
-        Result result = wrap(PQexecParams(conn.get(), sql.toUtf8().constData(), int(values.size()), nullptr,
-                                          values.constData(), nullptr, nullptr, 0));
+        const QByteArray text = sql.toUtf8();
+        Result result = h->await(
+            [&](PGconn *c) {
+                return PQsendQueryParams(c, text.constData(), int(values.size()), nullptr, values.constData(), nullptr,
+                                         nullptr, 0);
+            },
+            g_answerLimitMs, true, h->answerLine());
         const ExecStatusType status = PQresultStatus(result.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            throw RecordsError(shown, QString::fromUtf8(PQerrorMessage(conn.get())).trimmed());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (h->lost())
+                h->unreachable();
+            throw RecordsError(shown, QString::fromUtf8(PQerrorMessage(h->conn)).trimmed());
+        }
         return result;
     };
     try {
@@ -1064,6 +1613,8 @@ std::optional<QString> makeServerRecords(const QString &location, const QStringL
                 params);
         });
         run(QStringLiteral("COMMIT"));
+        // Every session of the database gets the time limits.
+        h->databaseLimits();
     } catch (const RecordsError &e) {
         return e.reason();
     }
