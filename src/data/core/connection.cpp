@@ -2,9 +2,8 @@
 #include "data/core/fieldindex.h"
 
 #include "data/core/recordset.h"
-#include "data/engines/server/pgconnection.h"
+#include "data/core/location.h"
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
 
 #include <QMutex>
 #include <QUrl>
@@ -246,9 +245,15 @@ void Connection::upgradeSchema()
 {
 }
 
+void Connection::checkWritable() const
+{
+    if (!m_refusal.isEmpty())
+        throw RecordsError(path(), m_refusal);
+}
+
 Transaction::Transaction(std::shared_ptr<Connection> connection) : m_connection(std::move(connection))
 {
-    Module1::refuseInViewOnlyUse(m_connection->path());
+    m_connection->checkWritable();
     m_connection->begin();
     m_open = true;
 }

@@ -209,6 +209,24 @@ public:
     // nothing. No write may be made inside a group of reads (RecordsError).
     virtual void beginRead() = 0;
     virtual void endRead() = 0;
+
+    // A connection that writes nothing (the view-only use of a run): every
+    // write is refused with the reason given, in one place: the start of a
+    // Transaction and a cursor's Update and Delete, which every change
+    // passes. An empty reason lets writes go again.
+    void refuseWrites(const QString &reason) { m_refusal = reason; }
+    bool writesRefused() const { return !m_refusal.isEmpty(); }
+    // Throws the RecordsError of a refused write, when writes are refused.
+    void checkWritable() const;
+
+    // The account that works through this connection (after a log-in), as
+    // the stock history records it with each change; empty when none.
+    void setAccount(const QString &account) { m_account = account; }
+    const QString &account() const { return m_account; }
+
+private:
+    QString m_refusal;
+    QString m_account;
 };
 
 // Groups writes on a connection: committed by commit(), rolled back when it
