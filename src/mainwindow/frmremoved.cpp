@@ -1,10 +1,9 @@
 #include "frmremoved.h"
 
-#include "data/stock/module1.h"
-
 namespace inv {
 
-frmremoved::frmremoved() : GridWindow(QStringLiteral("frmremoved"), QStringLiteral("Removed Items"))
+frmremoved::frmremoved(std::shared_ptr<Session> session)
+    : GridWindow(QStringLiteral("frmremoved"), QStringLiteral("Removed Items")), m_session(std::move(session))
 {
 }
 
@@ -12,11 +11,7 @@ bool frmremoved::Form_Load()
 {
     // Shown: item_no, item_name, Description, quantity.
     return load(
-        [] {
-            Module1::OpenRecordsConnection();
-            Module1::OpenItemsout();
-            return Module1::rsItemsout;
-        },
+        [this] { return m_session->open(QStringLiteral("Itemsout")); },
         {{0, 5, 6}, {{3, 245}}});
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The engine seam. A Connection stands for one open records database; the
-// cursors (Recordset) and the procedures of Module1 only talk to this
-// interface, so another engine can stand behind them later.
+// cursors (Recordset) and the run's session only talk to this interface, so
+// either engine can stand behind them.
 
 #include <QString>
 #include <QStringList>

@@ -36,6 +36,8 @@ public:
 
     // The run's database.
     const QString &location() const { return m_location; }
+    // The start database: the default one.
+    const QString &startLocation() const { return m_start; }
     // Start-up and the welcome window only: the run is to use the database
     // at location. The records connection moves there with openRun().
     void settle(const QString &location);
