@@ -1,7 +1,7 @@
 // The main window: its lists, the tally line, the caption, and the panel
 // that shows and hides them.
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "support/scriptedprompts.h"
 #include "support/testdb.h"
@@ -169,7 +169,7 @@ private slots:
         def.misc("admin", "pw", "Default", chosen.path()).item("1", "Default item", 1, 1);
         chosen.misc("admin", "pw", "Chosen", chosen.path()).item("1", "Chosen item", 1, 1);
         QVERIFY(loadMain());
-        QCOMPARE(Module1::cnRecords->path(), chosen.path());
+        QCOMPARE(testing::session()->records()->path(), chosen.path());
         QCOMPARE(entries(m_main->lstitem), QStringList({"Chosen item"}));
         QCOMPARE(m_main->windowTitle(), QString("Chosen Inventory System"));
     }
@@ -193,8 +193,8 @@ private slots:
         TestDb db(m_dir->path());
         db.misc("admin", "pw").item("1", "Toner", 3, 10);
         QVERIFY(loadMain());
-        Module1::reset(); // let go of the open file, as a fresh action would find it
-        Module1::dbPath = db.path();
+        testing::session().reset(); // let go of the open file, as a fresh action would find it
+        testing::session()->settle(db.path());
         if (testing::onServer())
             execSql(testing::serverLocation("postgres"),
                     QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(QUrl(db.path()).path().mid(1)));

@@ -11,7 +11,10 @@ bool frmremain::Form_Load()
 {
     // Shown: item_no, item_name, Description, remaining_quantity, Status.
     return load(
-        [this] { return m_session->open(QStringLiteral("Items")); },
+        [this] {
+            m_session->check();
+            return m_session->open(QStringLiteral("Items"));
+        },
         {{0, 4, 7, 8, 9}, {{5, 102}, {3, 210}, {6, 50}}});
 }
 

@@ -11,7 +11,10 @@ bool frmremoved::Form_Load()
 {
     // Shown: item_no, item_name, Description, quantity.
     return load(
-        [this] { return m_session->open(QStringLiteral("Itemsout")); },
+        [this] {
+            m_session->check();
+            return m_session->open(QStringLiteral("Itemsout"));
+        },
         {{0, 5, 6}, {{3, 245}}});
 }
 
