@@ -26,7 +26,17 @@ using testing::TestDb;
 namespace {
 
 const QString kChosen = QStringLiteral("Chosen item");
-const QString kForeign[] = {QStringLiteral("Default item"), QStringLiteral("Other item")};
+// Each database also holds an item low on stock, for the reorder list.
+const QString kForeign[] = {QStringLiteral("Default item"), QStringLiteral("Default low"),
+                            QStringLiteral("Other item"), QStringLiteral("Other low")};
+
+// Stops the test at a helper's failure.
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
 
 // Every text a window shows: boxes, labels, lists, grids and drop-downs.
 QStringList shownTexts(QWidget *window)
@@ -80,10 +90,16 @@ private slots:
         m_other = std::make_unique<TestDb>(m_dir->path(), "Other.mdb");
         // The chosen database's own settings name a third database, as a
         // copy of a database that remembered its own path does.
-        m_chosen->misc("admin", "pw", "Chosen Co", m_other->path()).item("1", kChosen, 50, 60);
-        m_other->misc("admin", "pw", "Other Co", m_other->path()).item("1", kForeign[1], 50, 60);
+        m_chosen->misc("admin", "pw", "Chosen Co", m_other->path())
+            .item("1", kChosen, 50, 60, "83%")
+            .item("2", "Chosen low", 1, 60, "1%");
+        m_other->misc("admin", "pw", "Other Co", m_other->path())
+            .item("1", kForeign[2], 50, 60, "83%")
+            .item("2", kForeign[3], 1, 60, "1%");
         if (m_default)
-            m_default->misc("admin", "pw", "Default Co", m_chosen->path()).item("1", kForeign[0], 50, 60);
+            m_default->misc("admin", "pw", "Default Co", m_chosen->path())
+                .item("1", kForeign[0], 50, 60, "83%")
+                .item("2", kForeign[1], 1, 60, "1%");
     }
 
     void cleanup()
@@ -110,10 +126,10 @@ private slots:
                                      "nReorder",   "nRemainingItems", "nRemovedItems",     "nUpdate",
                                      "nEditItem",  "nDeleteItem",   "nDeleteRemovedItems", "nChange",
                                      "nAddItem"};
-        clickOnce(main, ++expectedOut);
+        STEP(clickOnce(main, ++expectedOut));
         for (const QString &entry : entries) {
-            openAndClose(main, entry);
-            clickOnce(main, ++expectedOut);
+            STEP(openAndClose(main, entry));
+            STEP(clickOnce(main, ++expectedOut));
         }
 
         // Log out and in again: the run stays on its database.
@@ -121,9 +137,9 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         main = logIn();
         QVERIFY(main);
-        clickOnce(main, ++expectedOut);
-        openAndClose(main, "nRemaining");
-        clickOnce(main, ++expectedOut);
+        STEP(clickOnce(main, ++expectedOut));
+        STEP(openAndClose(main, "nRemaining"));
+        STEP(clickOnce(main, ++expectedOut));
 
         // The User entry reads the same database and writes nothing.
         main->mLogOut->trigger();
@@ -133,19 +149,19 @@ private slots:
         welcome->cmduser->click();
         main = testing::shownWindow<frmmain>();
         QVERIFY(main && main->restrictedMode());
-        QCOMPARE(testing::entries(main->lstitem), QStringList{kChosen});
+        QCOMPARE(testing::entries(main->lstitem), QStringList({kChosen, "Chosen low"}));
         for (const QString &entry : {"nRemaining", "nOut", "nHistory", "nReorder", "nViewItemStatus"})
-            openAndClose(main, entry);
+            STEP(openAndClose(main, entry));
         QCOMPARE(unitsOut(*m_chosen), expectedOut);
 
         // Nothing of the other databases was read into a window (checked
         // above) or written.
         QCOMPARE(m_other->count("Itemsout"), 0);
         QCOMPARE(m_other->value("Items", 0, "remaining_quantity").toInt(), 50);
-        QCOMPARE(m_other->count("Items"), 1);
+        QCOMPARE(m_other->count("Items"), 2);
         if (m_default) {
             QCOMPARE(m_default->count("Itemsout"), 0);
-            QCOMPARE(m_default->count("Items"), 1);
+            QCOMPARE(m_default->count("Items"), 2);
             QCOMPARE(m_default->value("Items", 0, "remaining_quantity").toInt(), 50);
         }
         // Each database's own settings row stays as it was.
@@ -178,7 +194,7 @@ private:
     // One click on the run's item: one more unit out of the run's database.
     void clickOnce(frmmain *main, int expectedOut)
     {
-        QCOMPARE(testing::entries(main->lstitem), QStringList{kChosen});
+        QCOMPARE(testing::entries(main->lstitem), QStringList({kChosen, "Chosen low"}));
         testing::clickEntryNamed(main->lstitem, kChosen);
         QCOMPARE(unitsOut(*m_chosen), expectedOut);
         QCOMPARE(m_other->count("Itemsout"), 0);
@@ -200,7 +216,7 @@ private:
             QVERIFY2(!texts.join('\n').contains(foreign), qPrintable(entry + ": " + foreign));
         const bool showsItems = entry != "nChange" && entry != "nAddItem" && entry != "nDeleteRemovedItems";
         if (showsItems)
-            QVERIFY2(texts.join('\n').contains(kChosen), qPrintable(entry));
+            QVERIFY2(texts.join('\n').contains("Chosen "), qPrintable(entry + ": " + texts.join(", ")));
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY2(main->isEnabled(), qPrintable(entry));
