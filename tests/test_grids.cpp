@@ -102,7 +102,7 @@ private slots:
         TestDb db(m_dir->path());
         db.misc("admin", "pw").item("7", "Toner", 3, 10, "30%", "black").item("2", "Bond paper", 5, 5, "100%");
         db.tally("7", "Toner", 2, "black").tally("2", "Bond paper", 12);
-        testing::session()->settle(db.path());
+        testing::openRun(db.path());
 
         auto grid = makeGrid(which);
         QVERIFY(loadGrid(*grid));
@@ -154,7 +154,7 @@ private slots:
                 db.tally(QString::number(i), QString("Item %1").arg(i), i);
         }
         batch.commit();
-        testing::session()->settle(db.path());
+        testing::openRun(db.path());
         auto grid = makeGrid(which);
         QVERIFY(loadGrid(*grid));
         QAbstractItemModel *model = grid->DataGrid1->model();
@@ -184,7 +184,7 @@ private slots:
         QFETCH(QString, which);
         TestDb db(m_dir->path());
         db.misc("admin", "pw");
-        testing::session()->settle(db.path());
+        testing::openRun(db.path());
         auto grid = makeGrid(which);
         QVERIFY(loadGrid(*grid));
         QCOMPARE(grid->DataGrid1->model()->rowCount(), 0);

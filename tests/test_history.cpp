@@ -131,7 +131,6 @@ private slots:
     void cleanup()
     {
         testing::endRun();
-        testing::session()->end();
     }
 
     // Each kind of change writes exactly one row, with the account, the
@@ -350,8 +349,7 @@ private slots:
         testing::session().reset();
         QCOMPARE(testing::fileHash(db.path()), untouched);
 
-        testing::session()->setViewOnly(false);
-        testing::session()->settle(db.path());
+        testing::openRun(db.path());
         testing::session()->check();
         const QStringList opened{"opening|P-100|10|10|", "opening|T-200|4|4|"};
         QCOMPARE(history(db.path()), opened);
@@ -716,7 +714,7 @@ private slots:
         {
             auto cn = testing::openLocation(db.path());
             Transaction transaction(cn);
-            testing::session()->setAccount("clerk");
+            cn->setAccount("clerk");
             for (const auto &[day, item, name, remaining] :
                  {std::tuple{1, "P-100", "=Paper", 10}, {2, "T-200", "Toner, black", 4}, {3, "P-100", "=Paper", 10}}) {
                 testing::FixedClock clock(QDateTime(QDate(2026, 3, day), QTime(8, 0)));

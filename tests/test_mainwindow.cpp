@@ -193,8 +193,8 @@ private slots:
         TestDb db(m_dir->path());
         db.misc("admin", "pw").item("1", "Toner", 3, 10);
         QVERIFY(loadMain());
-        testing::session().reset(); // let go of the open file, as a fresh action would find it
-        testing::session()->settle(db.path());
+        // The file goes from under the run: the next action's check finds
+        // it gone, though the run's connection still holds it open.
         if (testing::onServer())
             execSql(testing::serverLocation("postgres"),
                     QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(QUrl(db.path()).path().mid(1)));
@@ -209,7 +209,7 @@ private slots:
 
 private:
     // Loads the main window as after the splash: the records connection on
-    // the default database, dbPath on the file chosen for the run.
+    // the default database, the run settled on the file chosen for it.
     bool loadMain()
     {
         m_main = testing::startMain();

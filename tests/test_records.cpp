@@ -28,7 +28,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir().isValid());
-        testing::session().reset();
+        testing::session() = std::make_shared<inv::Session>(dir().filePath("Records.mdb"));
     }
     void cleanup() { testing::session().reset(); }
 

@@ -165,7 +165,7 @@ private slots:
 
         testing::shownWindow<frmwelcome>()->cmdadmin->click();
         QVERIFY(testing::shownWindow<frmlogin>());
-        QVERIFY(Journal::available(*testing::session()->records()));
+        QVERIFY(Journal::available(*testing::openLocation(db.path())));
         QCOMPARE(db.count("Journal"), 1);
         VERIFY_PROMPTS(prompts);
     }
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(opens.first(), def.path());
         QVERIFY(opens.contains(chosen.path()));
         QCOMPARE(handles, 2);
-        QCOMPARE(testing::session()->location(), chosen.path());
+        QCOMPARE(testing::shownWindow<frmwelcome>()->session()->location(), chosen.path());
         QVERIFY(prompts.messages.isEmpty());
     }
 

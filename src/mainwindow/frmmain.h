@@ -42,8 +42,8 @@ class frmmain : public QMainWindow, public ui::ShowsRecords {
 public:
     explicit frmmain(std::shared_ptr<Session> session, QWidget *parent = nullptr);
 
-    // Re-opens the records connection on dbPath, fills the item list and
-    // sets the caption. False when the database failed (a message was shown).
+    // Opens the records connection on the run's database (once a run), fills
+    // the item list and sets the caption. False when the database failed (a message was shown).
     bool Form_Load();
 
     // Reloads both lists and shows or hides the transaction panel.

@@ -15,8 +15,8 @@ class frmremoved : public GridWindow {
 public:
     explicit frmremoved(std::shared_ptr<Session> session);
 
-    // Re-opens the records connection on dbPath and the Itemsout cursor, and
-    // fills the grid. False when the database failed (a message was shown).
+    // Checks the run's database, opens the Itemsout cursor and fills the
+    // grid. False when the database failed (a message was shown).
     bool Form_Load();
 
 private:

@@ -21,8 +21,9 @@ class frmflash : public QWidget {
 public:
     explicit frmflash(std::shared_ptr<Session> session, QWidget *parent = nullptr);
 
-    // Sets dbPath and opens the records connection and the Misc cursor on
-    // the default database. False when that fails (a message was shown).
+    // Opens the records connection on the default database and settles the
+    // run's database from its remembered location. False when that fails
+    // (a message was shown).
     bool Form_Load();
 
     QLabel *lblload;

@@ -40,6 +40,9 @@ public:
     // First run (no account yet): only Create and Exit. Otherwise User,
     // Admin and Exit. The account window switches to the normal face.
     void showFirstRunFace();
+
+    // The run this window works in.
+    const std::shared_ptr<Session> &session() const { return m_session; }
     void showNormalFace();
 
 private:

@@ -107,6 +107,8 @@ public:
     }
     int changeSocket() override { return m_inner->changeSocket(); }
     QStringList takeChanges() override { return m_inner->takeChanges(); }
+    int schemaVersion() override { return m_inner->schemaVersion(); }
+    void upgradeSchema() override { m_inner->upgradeSchema(); }
     void beginRead() override
     {
         m_inner->beginRead();

@@ -3,7 +3,6 @@
 
 #include "data/core/recordset.h"
 #include "data/core/location.h"
-#include "data/schema/schema.h"
 
 #include <QMutex>
 #include <QUrl>
@@ -234,15 +233,6 @@ QVector<TextRow> Connection::readOrderedTexts(const QString &table, const QVecto
         texts << text;
     }
     return texts;
-}
-
-int Connection::schemaVersion()
-{
-    return kSchemaVersion;
-}
-
-void Connection::upgradeSchema()
-{
 }
 
 void Connection::checkWritable() const

@@ -169,10 +169,10 @@ public:
 
     // The version of the records schema the database carries
     // (kSchemaVersion when it holds every table of it).
-    virtual int schemaVersion();
+    virtual int schemaVersion() = 0;
     // Inside a transaction: adds what the schema gained after the version
     // the database carries (tables and their indexes) and sets its version.
-    virtual void upgradeSchema();
+    virtual void upgradeSchema() = 0;
 
     // The first row in stored order whose field equals text exactly
     // (case-sensitive, untrimmed), read whole; a field without a value never

@@ -69,6 +69,10 @@ public:
     void rollback() override;
     void beginRead() override;
     void endRead() override;
+    // A server database is made whole by its creation: it carries the
+    // current schema, and there is nothing to add.
+    int schemaVersion() override { return kSchemaVersion; }
+    void upgradeSchema() override { }
 
     // Every connection listens to the channel "inventory", on which the
     // triggers name the table that changed.
