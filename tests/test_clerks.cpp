@@ -7,7 +7,7 @@
 #include "data/core/fields.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/status.h"
 #include "mainwindow/stockdesk.h"
 #include "support/testdb.h"
@@ -115,7 +115,7 @@ private slots:
         std::unique_ptr<TestDb> db = testing::newRecordsRun(dir);
         db->item("T-1", "Toner", 10, 10, "100%").item("I-1", "Ink", 10, 10, "100%");
 
-        const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(QStringLiteral("Toner"));
+        const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(*testing::session(), QStringLiteral("Toner"));
         QVERIFY(removal.changed && removal.tally);
         // The other clerk, through a connection of its own.
         if (cleared)
@@ -129,7 +129,7 @@ private slots:
         if (!cleared)
             testing::execSql(db->path(), QStringLiteral("UPDATE Itemsout SET quantity = 2 WHERE item_name = 'Toner'"));
 
-        const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(QStringLiteral("Toner"), removal.tally->key);
+        const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(*testing::session(), QStringLiteral("Toner"), removal.tally->key);
         QVERIFY(undo.changed);
         QVERIFY(undo.message.isEmpty());
         QCOMPARE(bool(undo.tally), !cleared);

@@ -2,9 +2,7 @@
 #include "data/core/fieldindex.h"
 
 #include "data/core/recordset.h"
-#include "data/engines/server/pgconnection.h"
-#include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/core/location.h"
 
 #include <QMutex>
 #include <QUrl>
@@ -237,18 +235,15 @@ QVector<TextRow> Connection::readOrderedTexts(const QString &table, const QVecto
     return texts;
 }
 
-int Connection::schemaVersion()
+void Connection::checkWritable() const
 {
-    return kSchemaVersion;
-}
-
-void Connection::upgradeSchema()
-{
+    if (!m_refusal.isEmpty())
+        throw RecordsError(path(), m_refusal);
 }
 
 Transaction::Transaction(std::shared_ptr<Connection> connection) : m_connection(std::move(connection))
 {
-    Module1::refuseInViewOnlyUse(m_connection->path());
+    m_connection->checkWritable();
     m_connection->begin();
     m_open = true;
 }
