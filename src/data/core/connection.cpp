@@ -242,6 +242,11 @@ int Connection::schemaVersion()
     return kSchemaVersion;
 }
 
+bool Connection::upgradeDue()
+{
+    return schemaVersion() < kSchemaVersion;
+}
+
 void Connection::upgradeSchema()
 {
 }

@@ -170,6 +170,10 @@ public:
     // The version of the records schema the database carries
     // (kSchemaVersion when it holds every table of it).
     virtual int schemaVersion();
+    // Whether the database is of an older layout that upgradeSchema()
+    // brings up to date (by default: schemaVersion() is below this
+    // program's).
+    virtual bool upgradeDue();
     // Inside a transaction: adds what the schema gained after the version
     // the database carries (tables and their indexes) and sets its version.
     virtual void upgradeSchema();

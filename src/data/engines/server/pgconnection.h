@@ -85,6 +85,12 @@ public:
     int changeSocket() override;
     QStringList takeChanges() override;
 
+    // The layout of the server set-up (serverLayout()): a database of an
+    // older version is upgraded inside a change, by a role that may change
+    // the tables (their owner's).
+    bool upgradeDue() override;
+    void upgradeSchema() override;
+
     // The number of server connections made so far in this process
     // (reconnections included); for tests and benchmarks.
     static int connectionsMade();
