@@ -41,14 +41,28 @@ bool isConflict(const char *state)
 
 const char *const kVersionStatement = "SELECT version FROM inventory_state";
 const char *const kCatalogStatement =
-    "SELECT c.relname, a.attname, a.atttypid::int FROM pg_catalog.pg_attribute a "
+    "SELECT c.relname, a.attname, a.atttypid::int, pg_catalog.has_column_privilege(c.oid, a.attnum, 'SELECT') "
+    "FROM pg_catalog.pg_attribute a "
     "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
     "WHERE c.relnamespace = pg_catalog.current_schema()::regnamespace AND c.relkind = 'r' "
     "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum";
 
+QString quoted(const QString &identifier);
+
 struct TableMeta {
     QStringList fields;
     QVector<Oid> types;
+    // Every field, as a row is read: a field the session's role may not
+    // read (the account's password hash, for a clerk) reads as empty.
+    QString allFields;
+    void addField(const QString &name, Oid type, bool readable)
+    {
+        fields << name;
+        types << type;
+        if (!allFields.isEmpty())
+            allFields += QLatin1String(", ");
+        allFields += readable ? quoted(name) : QStringLiteral("NULL AS %1").arg(quoted(name));
+    }
     bool isDate(int field) const { return types.value(field) == kDate; }
     bool isText(int field) const
     {
@@ -956,8 +970,9 @@ struct PgHandle {
         tables.clear();
         for (int r = 0; r < PQntuples(result.get()); ++r) {
             TableMeta &m = tables[QString::fromUtf8(PQgetvalue(result.get(), r, 0))];
-            m.fields << QString::fromUtf8(PQgetvalue(result.get(), r, 1));
-            m.types << Oid(QByteArray(PQgetvalue(result.get(), r, 2)).toUInt());
+            m.addField(QString::fromUtf8(PQgetvalue(result.get(), r, 1)),
+                       Oid(QByteArray(PQgetvalue(result.get(), r, 2)).toUInt()),
+                       PQgetvalue(result.get(), r, 3)[0] == 't');
         }
     }
 
@@ -1161,9 +1176,10 @@ std::optional<qint64> PgConnection::keyAtOffset(const QString &table, qint64 key
 
 std::optional<Row> PgConnection::read(const QString &table, qint64 key)
 {
-    m_handle->meta(table);
-    Result result = m_handle->exec(QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1").arg(quoted(table)),
-                                   Params() << key, QStringLiteral("cannot read the table %1").arg(table));
+    const TableMeta &meta = m_handle->meta(table);
+    Result result =
+        m_handle->exec(QStringLiteral("SELECT \"ID\", %2 FROM %1 WHERE \"ID\" = $1").arg(quoted(table), meta.allFields),
+                       Params() << key, QStringLiteral("cannot read the table %1").arg(table));
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return rowOf(result.get(), 0);
@@ -1171,11 +1187,11 @@ std::optional<Row> PgConnection::read(const QString &table, qint64 key)
 
 void PgConnection::forEach(const QString &table, const std::function<void(const Row &)> &fn)
 {
-    m_handle->meta(table);
     // The whole result is in memory before the first call: the callback may
     // run statements of its own on the same connection.
-    Result result = m_handle->exec(QStringLiteral("SELECT \"ID\", * FROM %1 ORDER BY \"ID\"").arg(quoted(table)), {},
-                                   QStringLiteral("cannot read the table %1").arg(table));
+    Result result = m_handle->exec(
+        QStringLiteral("SELECT \"ID\", %2 FROM %1 ORDER BY \"ID\"").arg(quoted(table), m_handle->meta(table).allFields),
+        {}, QStringLiteral("cannot read the table %1").arg(table));
     for (int r = 0; r < PQntuples(result.get()); ++r)
         fn(rowOf(result.get(), r));
 }
@@ -1364,9 +1380,9 @@ std::optional<Row> PgConnection::findFirst(const QString &table, int field, cons
     const QString column = quoted(meta.fields[field]);
     const QString condition = meta.isText(field) ? QStringLiteral("%1 = $1::text").arg(column)
                                                  : QStringLiteral("%1::text = $1::text").arg(column);
-    Result result = m_handle->exec(
-        QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1").arg(quoted(table), condition),
-        Params() << text, QStringLiteral("cannot read the table %1").arg(table));
+    Result result = m_handle->exec(QStringLiteral("SELECT \"ID\", %3 FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1")
+                                       .arg(quoted(table), condition, meta.allFields),
+                                   Params() << text, QStringLiteral("cannot read the table %1").arg(table));
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return rowOf(result.get(), 0);
@@ -1723,6 +1739,33 @@ void PgConnection::upgradeSchema()
     // The version itself is read again at the next look: a roll-back
     // leaves it as it was.
     h.readCatalog();
+}
+
+QVector<QStringList> PgConnection::queryTexts(const QString &sql, const QStringList &params)
+{
+    Params values;
+    for (const QString &param : params)
+        values << param;
+    Result result = m_handle->exec(sql, values, QStringLiteral("cannot read its rights"));
+    QVector<QStringList> rows;
+    for (int r = 0; r < PQntuples(result.get()); ++r) {
+        QStringList row;
+        for (int c = 0; c < PQnfields(result.get()); ++c)
+            row << QString::fromUtf8(PQgetvalue(result.get(), r, c));
+        rows << row;
+    }
+    return rows;
+}
+
+void PgConnection::runInOneChange(const QStringList &statements)
+{
+    OwnChange change(*this);
+    for (const QString &statement : statements) {
+        const QByteArray text = statement.toUtf8();
+        Result result = m_handle->run(text.constData());
+        m_handle->check(result.get(), QStringLiteral("cannot change its rights"));
+    }
+    change.commit();
 }
 
 qint64 PgConnection::otherClients()

@@ -116,6 +116,12 @@ public:
     // row as often.
     void insertRows(const QString &table, const QVector<int> &fields, const QVector<Row> &rows);
 
+    // For inventory-admin grant and check: the rows of a query, each
+    // field as text (empty for none); and statements run in one change of
+    // their own, all or none. Throw RecordsError.
+    QVector<QStringList> queryTexts(const QString &sql, const QStringList &params = {});
+    void runInOneChange(const QStringList &statements);
+
 private:
     explicit PgConnection(std::shared_ptr<PgHandle> handle);
     std::shared_ptr<PgHandle> m_handle;
