@@ -209,11 +209,14 @@ QStringList widerRights(PgConnection &server)
         if (!ours.contains(object))
             continue;
         if (what == QLatin1String("numbering")) {
-            if (privilege != QLatin1String("USAGE"))
+            if (privilege != QLatin1String("USAGE") || grantee == QLatin1String("PUBLIC"))
                 wider[grantee] << QStringLiteral("%1 on the numbering of %2").arg(privilege, object);
             continue;
         }
-        if (!needed(object, privilege, column))
+        // Every role (PUBLIC) needs nothing but to read the version.
+        const bool everyone = grantee == QLatin1String("PUBLIC");
+        if (everyone ? !(object == QLatin1String(kServerVersionTable) && privilege == QLatin1String("SELECT"))
+                     : !needed(object, privilege, column))
             wider[grantee] << (column.isEmpty() ? QStringLiteral("%1 on %2").arg(privilege, object)
                                                 : QStringLiteral("%1 on %2 (%3)").arg(privilege, object, column));
     }

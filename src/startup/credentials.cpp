@@ -2,6 +2,7 @@
 
 #include "data/stock/module1.h"
 #include "data/stock/passwords.h"
+#include "data/stock/session.h"
 
 namespace inv::startup {
 
@@ -10,8 +11,22 @@ const QString kUserField = QStringLiteral("User");
 const QString kPassField = QStringLiteral("pass");
 } // namespace
 
+namespace {
+
+// The database whose accounts are its engine's own log-ins (a server's
+// roles), if the account row is on one.
+Connection *engineAccounts()
+{
+    Connection *db = Module1::rsMisc->connection().get();
+    return db && db->accountsAreLogIns() ? db : nullptr;
+}
+
+} // namespace
+
 bool checkAccount(const QString &user, const QString &password)
 {
+    if (Connection *db = engineAccounts())
+        return db->logIn(user, password);
     if (!Module1::miscFirstRow())
         return false;
     auto &rs = *Module1::rsMisc;
@@ -38,6 +53,18 @@ bool checkAccount(const QString &user, const QString &password)
 void writeAccount(const QString &user, const QString &password)
 {
     auto &rs = *Module1::rsMisc;
+    if (Connection *db = engineAccounts()) {
+        // The name is the engine's log-in (a server role), which only the
+        // server's admin renames; the password is the log-in's own.
+        if (user != Session::account())
+            throw RecordsError(rs.connection()->path(),
+                               QStringLiteral("on this server the user name is your server role (%1), which only the "
+                                              "server's admin can rename; the password alone can be changed here")
+                                   .arg(Session::account()));
+        rs.CancelUpdate();
+        db->changeOwnPassword(password);
+        return;
+    }
     const QString hash = hashPassword(password);
     if (hash.isEmpty()) {
         rs.CancelUpdate();

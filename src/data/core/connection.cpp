@@ -242,6 +242,16 @@ int Connection::schemaVersion()
     return kSchemaVersion;
 }
 
+bool Connection::logIn(const QString &, const QString &)
+{
+    return false;
+}
+
+void Connection::changeOwnPassword(const QString &)
+{
+    throw RecordsError(path(), QStringLiteral("its accounts are kept in its own account row"));
+}
+
 bool Connection::upgradeDue()
 {
     return schemaVersion() < kSchemaVersion;

@@ -1,5 +1,6 @@
 #include "data/stock/session.h"
 
+#include "data/engines/server/pgconnection.h"
 #include "data/stock/module1.h"
 
 #include <pwd.h>
@@ -66,6 +67,8 @@ void setViewOnly(bool viewOnly)
 void end()
 {
     g_account.clear();
+    // A server's connections go back to the address's own role.
+    PgConnection::logOut();
     Module1::setViewOnly(false);
 }
 
