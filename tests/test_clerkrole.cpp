@@ -254,6 +254,23 @@ private slots:
         // The computer's address names the viewer role; a clerk logs in
         // with a server role and password of their own.
         const Store store = makeStore();
+        // The first log-in of a run: the account row is the computer's own
+        // file's, the work goes to the server it names, whose roles are the
+        // accounts there.
+        {
+            QTemporaryDir dir;
+            testing::TestDb file(dir.path(), QStringLiteral("Local.mdb"));
+            file.misc("admin", "pw");
+            Module1::dbPath = file.path();
+            Module1::OpenRecordsConnection();
+            Module1::OpenMisc();
+            Module1::dbPath = store.as("viewer");
+            Module1::OpenCheckConnection();
+            QVERIFY(!startup::checkAccount(QStringLiteral("admin"), QStringLiteral("pw")));
+            QVERIFY(startup::checkAccount(QStringLiteral("anna"), QStringLiteral("anna pw")));
+            Session::end();
+            Module1::reset();
+        }
         Module1::dbPath = store.as("viewer");
         Module1::OpenRecordsConnection();
         Module1::OpenMisc();

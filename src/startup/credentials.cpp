@@ -14,11 +14,15 @@ const QString kPassField = QStringLiteral("pass");
 namespace {
 
 // The database whose accounts are its engine's own log-ins (a server's
-// roles), if the account row is on one.
+// roles): the one the account row is on, or the one the run is about to
+// work on (at the first log-in of a run the account row is the computer's
+// own file's, while the work goes to the server it names).
 Connection *engineAccounts()
 {
-    Connection *db = Module1::rsMisc->connection().get();
-    return db && db->accountsAreLogIns() ? db : nullptr;
+    for (Connection *db : {Module1::rsMisc->connection().get(), Module1::cnCheck.get()})
+        if (db && db->accountsAreLogIns())
+            return db;
+    return nullptr;
 }
 
 } // namespace
