@@ -308,6 +308,26 @@ private slots:
         QCOMPARE(testing::snapshot(store.owner, {"Items", "Itemsout", "Journal"}), after);
     }
 
+    void grantIsTheOwnersAndNamesWhatItCannotDo()
+    {
+        const Store store = makeStore();
+        const auto problem = [](const AdminReport &report) { return report.problems.join('\n'); };
+        // A clerk's GRANT would only warn and change nothing: refused.
+        const AdminReport byClerk = grantRole(store.as("clerk"), QStringLiteral("viewer"), RoleKind::Admin);
+        QVERIFY2(problem(byClerk).contains("only the owner of its tables sets the rights"), qPrintable(problem(byClerk)));
+        QCOMPARE(run(store.as("viewer"), "SELECT pass FROM \"Misc\""), kDenied);
+        const AdminReport missing = grantRole(store.owner, QStringLiteral("nobody"), RoleKind::Clerk);
+        QVERIFY2(problem(missing).contains("there is no role nobody"), qPrintable(problem(missing)));
+        const AdminReport owner = grantRole(store.owner, QStringLiteral("stock_owner"), RoleKind::Viewer);
+        QVERIFY2(problem(owner).contains("owns its tables"), qPrintable(problem(owner)));
+        // A kind given again takes back what the former one gave.
+        QVERIFY(grantRole(store.owner, QStringLiteral("keeper"), RoleKind::Viewer).ok());
+        QCOMPARE(run(store.as("keeper"), "SELECT pass FROM \"Misc\""), kDenied);
+        QCOMPARE(run(store.as("keeper"), "DELETE FROM \"Itemsout\""), kDenied);
+        QVERIFY(grantRole(store.owner, QStringLiteral("keeper"), RoleKind::Admin).ok());
+        QCOMPARE(run(store.as("keeper"), "SELECT pass FROM \"Misc\""), QString());
+    }
+
     void checkNamesRightsWiderThanAnyUserNeeds_data()
     {
         QTest::addColumn<QString>("grants");

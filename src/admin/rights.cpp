@@ -121,6 +121,16 @@ AdminReport grantRole(const QString &location, const QString &role, RoleKind kin
                            "pg_catalog.current_database(), pg_catalog.current_schema() FROM pg_catalog.pg_roles r, "
                            "pg_catalog.pg_class c WHERE r.rolname = $1 AND c.oid = '\"Items\"'::regclass"),
             {role});
+        // Anyone else's GRANT and REVOKE would only warn, changing nothing.
+        const QVector<QStringList> owner = server->queryTexts(
+            QStringLiteral("SELECT pg_catalog.pg_has_role(relowner, 'USAGE')::text FROM pg_catalog.pg_class "
+                           "WHERE oid = '\"Items\"'::regclass"));
+        if (owner.isEmpty() || owner[0][0] != QLatin1String("true")) {
+            report.problems << QStringLiteral("%1: only the owner of its tables sets the rights of its users; "
+                                              "nothing was changed (connect as the owner)")
+                                   .arg(shown);
+            return report;
+        }
         if (facts.isEmpty()) {
             report.problems << QStringLiteral("%1: there is no role %2 on its server; make it first (CREATE ROLE "
                                               "%2 LOGIN PASSWORD ...), then grant")
