@@ -22,6 +22,7 @@
 #include "support/testdb.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -320,6 +321,11 @@ private slots:
         QVERIFY2(problem(missing).contains("there is no role nobody"), qPrintable(problem(missing)));
         const AdminReport owner = grantRole(store.owner, QStringLiteral("stock_owner"), RoleKind::Viewer);
         QVERIFY2(problem(owner).contains("owns its tables"), qPrintable(problem(owner)));
+        // A clerk's backup would lack the account's hash: refused, no file.
+        QTemporaryDir dir;
+        const AdminReport backup = backupDatabase(store.as("clerk"), dir.filePath("clerk.bak"));
+        QVERIFY2(problem(backup).contains("this role may not read Misc.pass, Misc.pat"), qPrintable(problem(backup)));
+        QVERIFY(QDir(dir.path()).isEmpty());
         // A kind given again takes back what the former one gave.
         QVERIFY(grantRole(store.owner, QStringLiteral("keeper"), RoleKind::Viewer).ok());
         QCOMPARE(run(store.as("keeper"), "SELECT pass FROM \"Misc\""), kDenied);

@@ -1834,6 +1834,20 @@ void PgConnection::logOut()
     loggedIn().clear();
 }
 
+QStringList PgConnection::hiddenFields()
+{
+    QStringList hidden;
+    for (const TableDef &table : recordsTables()) {
+        const auto it = m_handle->tables.constFind(QString::fromLatin1(table.name));
+        if (it == m_handle->tables.constEnd())
+            continue;
+        for (int f = 0; f < it->fields.size(); ++f)
+            if (!it->readable.value(f))
+                hidden << it.key() + QLatin1Char('.') + it->fields[f];
+    }
+    return hidden;
+}
+
 bool PgConnection::accountsAreLogIns()
 {
     const TableMeta &misc = m_handle->meta(QStringLiteral("Misc"));

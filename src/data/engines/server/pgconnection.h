@@ -132,6 +132,10 @@ public:
     // verifier only).
     void changeOwnPassword(const QString &password) override;
 
+    // The fields of the records tables the session's role may not read
+    // ("Misc.pass"), which read as empty.
+    QStringList hiddenFields();
+
     // For inventory-admin grant and check: the rows of a query, each
     // field as text (empty for none); and statements run in one change of
     // their own, all or none. Throw RecordsError.
