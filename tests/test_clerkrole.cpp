@@ -192,8 +192,8 @@ private slots:
         QCOMPARE(run(store.as("clerk"), "SET TimeZone = 'Pacific/Kiritimati'; INSERT INTO \"Journal\" (kind, "
                                         "item_no, quantity_change) VALUES ('stock add', 'T-200', 0)"),
                  QString());
-        const QDateTime shifted = QDateTime::fromString(valueOf(store.owner, last.arg("entered_at")),
-                                                        "yyyy-MM-dd HH:mm:ss");
+        const QDateTime shifted =
+            QDateTime::fromString(valueOf(store.owner, last.arg("entered_at")), "yyyy-MM-dd HH:mm:ss");
         QVERIFY(qAbs(written.secsTo(shifted)) < 60);
     }
 
@@ -315,7 +315,8 @@ private slots:
         const auto problem = [](const AdminReport &report) { return report.problems.join('\n'); };
         // A clerk's GRANT would only warn and change nothing: refused.
         const AdminReport byClerk = grantRole(store.as("clerk"), QStringLiteral("viewer"), RoleKind::Admin);
-        QVERIFY2(problem(byClerk).contains("only the owner of its tables sets the rights"), qPrintable(problem(byClerk)));
+        QVERIFY2(problem(byClerk).contains("only the owner of its tables sets the rights"),
+                 qPrintable(problem(byClerk)));
         QCOMPARE(run(store.as("viewer"), "SELECT pass FROM \"Misc\""), kDenied);
         const AdminReport missing = grantRole(store.owner, QStringLiteral("nobody"), RoleKind::Clerk);
         QVERIFY2(problem(missing).contains("there is no role nobody"), qPrintable(problem(missing)));
@@ -338,12 +339,13 @@ private slots:
     {
         QTest::addColumn<QString>("grants");
         QTest::addColumn<QString>("named");
-        QTest::addRow("the lock row's version")
-            << "GRANT SELECT, UPDATE ON inventory_state TO clerk" << "the role clerk holds rights that no user of "
-                                                                    "the program needs (UPDATE on inventory_state)";
+        QTest::addRow("the lock row's version") << "GRANT SELECT, UPDATE ON inventory_state TO clerk"
+                                                << "the role clerk holds rights that no user of "
+                                                   "the program needs (UPDATE on inventory_state)";
         QTest::addRow("the history rewritten") << "GRANT UPDATE, DELETE ON \"Journal\" TO viewer"
                                                << "(UPDATE on Journal, DELETE on Journal)";
-        QTest::addRow("every role") << "GRANT INSERT ON \"Items\" TO PUBLIC" << "every role (PUBLIC) holds rights";
+        QTest::addRow("every role") << "GRANT INSERT ON \"Items\" TO PUBLIC"
+                                    << "every role (PUBLIC) holds rights";
         QTest::addRow("the numbering") << "GRANT UPDATE ON ALL SEQUENCES IN SCHEMA public TO clerk"
                                        << "UPDATE on the numbering of Items";
         QTest::addRow("the owner's membership") << "GRANT stock_owner TO keeper"

@@ -151,10 +151,12 @@ private slots:
         QTest::addRow("version table dropped") << "DROP TABLE inventory_schema"
                                                << "the table inventory_schema that holds the schema version is missing";
         QTest::addRow("version row deleted")
-            << "DELETE FROM inventory_schema" << "the schema version row is missing (the table inventory_schema is empty)";
+            << "DELETE FROM inventory_schema"
+            << "the schema version row is missing (the table inventory_schema is empty)";
         QTest::addRow("version newer than the program's")
             << "UPDATE inventory_schema SET version = 99"
-            << QStringLiteral("it was set up by a newer version of the program (layout 99; this program knows up to %1)")
+            << QStringLiteral(
+                   "it was set up by a newer version of the program (layout 99; this program knows up to %1)")
                    .arg(kServerSchemaVersion);
     }
 

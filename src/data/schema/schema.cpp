@@ -244,12 +244,14 @@ QStringList serverSetUpProblems(const ServerCatalogue &found)
     if (!found.tables.contains(QLatin1String(kServerVersionTable))) {
         // Objects of a later layout without the table that says so: the
         // version table was taken away, not never made.
-        const bool later = std::any_of(layout.triggers.begin(), layout.triggers.end(), [&](const ServerTrigger &trigger) {
-            return trigger.since > kServerUnversioned
-                   && std::any_of(found.triggers.begin(), found.triggers.end(), [&](const ServerCatalogue::Trigger &t) {
-                          return t.table == QLatin1String(trigger.table) && t.name == QLatin1String(trigger.name);
-                      });
-        });
+        const bool later =
+            std::any_of(layout.triggers.begin(), layout.triggers.end(), [&](const ServerTrigger &trigger) {
+                return trigger.since > kServerUnversioned
+                       && std::any_of(
+                           found.triggers.begin(), found.triggers.end(), [&](const ServerCatalogue::Trigger &t) {
+                               return t.table == QLatin1String(trigger.table) && t.name == QLatin1String(trigger.name);
+                           });
+            });
         if (later)
             problems << QStringLiteral("the table %1 that holds the schema version is missing")
                             .arg(QLatin1String(kServerVersionTable));

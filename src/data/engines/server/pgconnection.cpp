@@ -548,7 +548,8 @@ PGconn *connectWithin(const QString &location, const QString &shown, const Crede
         as = it == loggedIn().end() ? nullptr : &it->second;
     }
     if (as) {
-        for (const auto &[key, value] : {std::pair<QByteArray, QByteArray>{"user", as->user}, {"password", as->password}}) {
+        for (const auto &[key, value] :
+             {std::pair<QByteArray, QByteArray>{"user", as->user}, {"password", as->password}}) {
             const auto at = std::find(options->keys.begin(), options->keys.end(), key);
             if (at == options->keys.end()) {
                 options->keys.push_back(key);
