@@ -235,6 +235,16 @@ QVector<TextRow> Connection::readOrderedTexts(const QString &table, const QVecto
     return texts;
 }
 
+bool Connection::logIn(const QString &, const QString &)
+{
+    return false;
+}
+
+void Connection::changeOwnPassword(const QString &)
+{
+    throw RecordsError(path(), QStringLiteral("its accounts are kept in its own account row"));
+}
+
 void Connection::checkWritable() const
 {
     if (!m_refusal.isEmpty())

@@ -157,13 +157,13 @@ const ServerLayout &serverLayout()
     static const ServerLayout layout = [] {
         ServerLayout l;
         for (const TableDef &table : recordsTables())
-            l.triggers << ServerTrigger{table.name,
-                                        "inventory_changed",
-                                        "AFTER",
-                                        "INSERT OR UPDATE OR DELETE OR TRUNCATE",
-                                        false,
-                                        "inventory_changed",
-                                        kServerUnversioned};
+            l.triggers << ServerTrigger{
+                table.name, "inventory_changed", "AFTER",           "INSERT OR UPDATE OR DELETE OR TRUNCATE",
+                false,      "inventory_changed", kServerUnversioned};
+        // The history's who and when, stamped by the server for every role
+        // but the tables' owner (whose restore brings rows with their own).
+        l.triggers << ServerTrigger{"Journal", "inventory_history_stamp", "BEFORE", "INSERT",
+                                    true,      "inventory_history_stamp", 4};
         l.rows << ServerRow{"inventory_state", "the lock row", kServerUnversioned}
                << ServerRow{kServerVersionTable, "the schema version row", 3};
         // 3: the version is stored.
@@ -174,6 +174,19 @@ const ServerLayout &serverLayout()
                  .arg(QLatin1String(kServerVersionTable)),
              QStringLiteral("INSERT INTO %1 (version) VALUES (3)").arg(QLatin1String(kServerVersionTable)),
              QStringLiteral("GRANT SELECT ON %1 TO PUBLIC").arg(QLatin1String(kServerVersionTable))}};
+        // 4: rights that fit each role. The version moves with the owner's
+        // rights whoever writes, so no other role needs to change it; the
+        // history's who and when are the server's.
+        l.steps << ServerLayout::Step{
+            4,
+            {QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('ALTER FUNCTION inventory_changed() SECURITY "
+                            "DEFINER SET search_path = %I, pg_temp', pg_catalog.current_schema()); END $$"),
+             QStringLiteral(
+                 "CREATE FUNCTION inventory_history_stamp() RETURNS trigger LANGUAGE plpgsql "
+                 "SET search_path = pg_catalog, pg_temp AS $$ BEGIN "
+                 "IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER') "
+                 "THEN NEW.entered_at := to_char(now() AT TIME ZONE current_setting('log_timezone'), "
+                 "'YYYY-MM-DD HH24:MI:SS'); NEW.user_name := session_user; END IF; RETURN NEW; END $$")}};
         return l;
     }();
     return layout;
@@ -231,12 +244,14 @@ QStringList serverSetUpProblems(const ServerCatalogue &found)
     if (!found.tables.contains(QLatin1String(kServerVersionTable))) {
         // Objects of a later layout without the table that says so: the
         // version table was taken away, not never made.
-        const bool later = std::any_of(layout.triggers.begin(), layout.triggers.end(), [&](const ServerTrigger &trigger) {
-            return trigger.since > kServerUnversioned
-                   && std::any_of(found.triggers.begin(), found.triggers.end(), [&](const ServerCatalogue::Trigger &t) {
-                          return t.table == QLatin1String(trigger.table) && t.name == QLatin1String(trigger.name);
-                      });
-        });
+        const bool later =
+            std::any_of(layout.triggers.begin(), layout.triggers.end(), [&](const ServerTrigger &trigger) {
+                return trigger.since > kServerUnversioned
+                       && std::any_of(
+                           found.triggers.begin(), found.triggers.end(), [&](const ServerCatalogue::Trigger &t) {
+                               return t.table == QLatin1String(trigger.table) && t.name == QLatin1String(trigger.name);
+                           });
+            });
         if (later)
             problems << QStringLiteral("the table %1 that holds the schema version is missing")
                             .arg(QLatin1String(kServerVersionTable));

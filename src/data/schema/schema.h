@@ -75,7 +75,7 @@ QStringList newDatabaseStatements(Engine engine);
 // the upgrade of an older database runs the steps of the versions it lacks.
 
 // The layout this program makes and works on.
-constexpr int kServerSchemaVersion = 3;
+constexpr int kServerSchemaVersion = 4;
 // A database made before its version was stored: the records tables, the
 // lock row and the statement triggers, and no version table.
 constexpr int kServerUnversioned = 2;
