@@ -111,20 +111,21 @@ else
     echo "not root: the member of the group is not played"
 fi
 
-# An X server of the test's own, on a display number picked at random. The
-# server takes its display through a lock file that only one can win, so a
-# server that cannot have the number ends, and another number is tried; the
-# test goes on only when its own server answers on that display.
+# An X server of the test's own. The server picks a free display number
+# itself (-displayfd: it takes the number's lock file, which only one server
+# can win) and writes it to us; the test goes on only when that server
+# answers on that display and is still running.
 unset DISPLAY
 startX() {
-    local display=$((100 + RANDOM % 900))
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp 2>>"$root/xvfb.log" &
+    local numberFile="$root/display.$RANDOM"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" 2>>"$root/xvfb.log" &
     local pid=$!
     for _ in $(seq 100); do
         kill -0 "$pid" 2>/dev/null || break
-        # A server that lost the number ends at once; one still running
-        # after answering is ours.
-        if DISPLAY=":$display" xwininfo -root >/dev/null 2>&1 && sleep 0.2 && kill -0 "$pid" 2>/dev/null; then
+        local display
+        display=$(head -n1 "$numberFile" 2>/dev/null || true)
+        if [ -n "$display" ] && DISPLAY=":$display" xwininfo -root >/dev/null 2>&1 && sleep 0.2 \
+            && kill -0 "$pid" 2>/dev/null; then
             pids+=("$pid")
             export DISPLAY=":$display"
             return 0
