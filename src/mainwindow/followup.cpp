@@ -57,11 +57,20 @@ void OthersFollower::follow()
     });
 }
 
+void OthersFollower::noteChange(const TableChange &change)
+{
+    for (TableChange &noted : m_changed)
+        if (noted.table == change.table) {
+            noted.merge(change);
+            return;
+        }
+    m_changed << change;
+}
+
 void OthersFollower::readAgain()
 {
     for (const QString &table : {QStringLiteral("Items"), QStringLiteral("Itemsout")})
-        if (!m_changed.contains(table))
-            m_changed << table;
+        noteChange(TableChange{table, {}, true, true});
     // Read whole, whatever the lists were.
     forgetShown();
     followChanges();
@@ -72,9 +81,8 @@ void OthersFollower::followChanges()
     const std::shared_ptr<Connection> connection = Module1::records();
     if (!connection)
         return;
-    for (const QString &table : connection->takeChanges())
-        if (!m_changed.contains(table))
-            m_changed << table;
+    for (const TableChange &change : connection->takeTableChanges())
+        noteChange(change);
     // A connection made again (or lost) listens on another socket; one that
     // was closed under the watch has turned the watch off.
     const int socket = connection->changeSocket();
@@ -84,19 +92,25 @@ void OthersFollower::followChanges()
     // under way when the selection is being moved by one.
     if (m_changed.isEmpty() || !m_window->isEnabled() || m_following)
         return;
-    const QStringList changed = std::exchange(m_changed, {});
+    const QVector<TableChange> changed = std::exchange(m_changed, {});
+    // Hidden lists are read whole when they are shown: nothing to read now.
+    if (!m_window->transactionPanelShown())
+        return;
     try {
-        if (changed.contains(QStringLiteral("Items")))
-            followItemList();
-        if (changed.contains(QStringLiteral("Itemsout")) && Module1::rsItemsout && m_window->transactionPanelShown()
-            && Module1::rsItemsout->connection()->dataVersion() != m_tallyVersion)
-            followTallyList();
+        for (const TableChange &change : changed) {
+            // A change of stock alone leaves the item list as it is.
+            if (change.table == QLatin1String("Items") && change.names)
+                followItemList();
+            // Every notice is read: a change that was under way when the
+            // list's version was read comes after it, with the same version.
+            if (change.table == QLatin1String("Itemsout") && Module1::rsItemsout)
+                followTallyList(change);
+        }
     } catch (const RecordsError &) {
         // Followed again at the next call.
         m_following = false;
-        for (const QString &table : changed)
-            if (!m_changed.contains(table))
-                m_changed << table;
+        for (const TableChange &change : changed)
+            noteChange(change);
         throw;
     }
 }
@@ -128,8 +142,24 @@ void OthersFollower::followItemList()
     m_following = false;
 }
 
-void OthersFollower::followTallyList()
+void OthersFollower::followTallyList(const TableChange &change)
 {
+    if (!change.whole && m_tallyRows && m_tallyVersion.known()) {
+        auto &rs = *Module1::rsItemsout;
+        QVector<Row> rows;
+        DataVersion version;
+        {
+            // The rows and the version they are at, read as one.
+            ReadGroup group(rs.connection());
+            rows = rs.connection()->readKeys(rs.table(), {rs.fieldIndex(kItemName), rs.fieldIndex(kQuantity)},
+                                             change.keys);
+            version = rs.connection()->dataVersion();
+        }
+        if (changeTallyRows(change.keys, rows)) {
+            m_tallyVersion = version;
+            return;
+        }
+    }
     const TallyRead read = readTally();
     if (m_tallyRows && changeTallyLines(read.rows)) {
         m_tallyRows = read.rows;
@@ -173,6 +203,47 @@ bool OthersFollower::changeTallyLines(const QVector<Row> &rows)
             m_tallyRows.reset();
             return false;
         }
+    return true;
+}
+
+bool OthersFollower::changeTallyRows(const QVector<qint64> &keys, const QVector<Row> &rows)
+{
+    QVector<Row> shown = *m_tallyRows;
+    QListWidget *list = m_window->lstremove;
+    // Some lines may have changed already when a later one cannot: the list
+    // is then filled again.
+    const auto giveUp = [this] {
+        m_tallyRows.reset();
+        return false;
+    };
+    for (qint64 key : keys) {
+        const auto now = std::find_if(rows.cbegin(), rows.cend(), [&](const Row &r) { return r.key == key; });
+        const auto was = std::find_if(shown.begin(), shown.end(), [&](const Row &r) { return r.key == key; });
+        if (now != rows.cend() && was != shown.end()) {
+            if (now->values.value(0) != was->values.value(0))
+                return giveUp(); // another name: its place among equal names is not known
+            if (now->values.value(1) == was->values.value(1))
+                continue;
+            if (!ui::replaceSorted(list, frmmain::tallyLine(was->values.value(0), was->values.value(1)),
+                                   frmmain::tallyLine(now->values.value(0), now->values.value(1))))
+                return giveUp();
+            was->values = now->values;
+        } else if (now != rows.cend()) {
+            if (ui::insertSorted(list, frmmain::tallyLine(now->values.value(0), now->values.value(1))) < 0)
+                return giveUp();
+            shown.insert(std::lower_bound(shown.begin(), shown.end(), key,
+                                          [](const Row &r, qint64 k) { return r.key < k; }),
+                         *now);
+        } else if (was != shown.end()) {
+            const QList<QListWidgetItem *> found =
+                list->findItems(frmmain::tallyLine(was->values.value(0), was->values.value(1)), Qt::MatchExactly);
+            if (found.isEmpty())
+                return giveUp();
+            delete list->takeItem(list->row(found.first()));
+            shown.erase(was);
+        }
+    }
+    m_tallyRows = std::move(shown);
     return true;
 }
 

@@ -70,15 +70,20 @@ private:
     // follow without its message: RecordsError when a read fails (the
     // tables are then followed at the next call).
     void followChanges();
-    // Other clerks' changes to Items: the list is filled again only when a
-    // name it shows changed (an item added, renamed or deleted); a change of
-    // stock leaves it as it is, its selection and scroll place included.
+    // Takes in a change to follow.
+    void noteChange(const TableChange &change);
+    // Other clerks' changes to Items, read only when an item number or name
+    // may have changed (an item added, renamed or deleted): the list is
+    // filled again only when a name it shows changed; a change of stock
+    // leaves it as it is, its selection and scroll place included.
     void followItemList();
-    // Other clerks' changes to Itemsout: when the same rows hold other
-    // quantities only, just those few lines change; otherwise the list is
-    // filled again.
-    void followTallyList();
+    // Other clerks' changes to Itemsout: the rows the change names are read
+    // and just their lines change; a change of unknown rows reads every row,
+    // and when the same rows hold other quantities only, just those few
+    // lines change; otherwise the list is filled again.
+    void followTallyList(const TableChange &change);
     bool changeTallyLines(const QVector<Row> &rows);
+    bool changeTallyRows(const QVector<qint64> &keys, const QVector<Row> &rows);
     bool applyTallyChange(const std::optional<StockDesk::TallyChange> &change);
 
     struct TallyRead {
@@ -91,7 +96,7 @@ private:
 
     frmmain *m_window;
     QSocketNotifier *m_notifier = nullptr;
-    QStringList m_changed; // tables changed while the window was disabled
+    QVector<TableChange> m_changed; // changes not yet followed (the window disabled, say)
     // Set while the lists follow other clerks' changes: no second follow
     // starts inside one.
     bool m_following = false;

@@ -58,8 +58,10 @@ Outcome removeOne(const std::optional<ItemKey> &key)
     // One lock of the file for the whole click, taken for writing from the
     // start: the look-ups cost no lock of their own, and no other program
     // can change the rows between their reading and their writing. A click
-    // that writes nothing lets it go unused.
-    Transaction transaction(Module1::records());
+    // that writes nothing lets it go unused. On a server only the rows the
+    // click reads are locked (the item, then its tally row): clicks on other
+    // items go on meanwhile.
+    Transaction transaction(Module1::records(), Transaction::Scope::Rows);
     Module1::OpenItems();
     Module1::OpenItemsout();
     Recordset &items = *Module1::rsItems;
@@ -73,6 +75,12 @@ Outcome removeOne(const std::optional<ItemKey> &key)
     unchanged.found = true;
     // A name finds its own tally row; a number, that of the item's name.
     const QString name = key->by == ItemKey::By::Name ? key->text : items.text(kItemName);
+    // The tally row of a name is guarded by the first item of that name,
+    // which a click by name locks: a click by number on another item of the
+    // same name takes that lock too before it looks for the row, so two
+    // clicks never both add a row for one name.
+    if (key->by == ItemKey::By::Number && connection->locksRows())
+        connection->findFirst(items.table(), items.fieldIndex(kItemName), name);
     const double remaining = LeadingNumber(items.text(kRemaining));
     if (!(remaining > 0))
         return unchanged; // no stock: nothing to take, nothing to count
@@ -144,8 +152,9 @@ Outcome undoRemoval(const std::optional<ItemKey> &key, std::optional<qint64> cou
     Recordset &items = *Module1::rsItems;
     Recordset &tally = *Module1::rsItemsout;
     // As a click: one lock of the file from the first look-up to the last
-    // write, and the versions before and after read under it.
-    Transaction transaction(items.connection());
+    // write, and the versions before and after read under it; on a server
+    // the locks of the item and of the tally row it reads, in that order.
+    Transaction transaction(items.connection(), Transaction::Scope::Rows);
     const DataVersion before = items.connection()->dataVersion();
 
     // The item's new values are worked out first: when they cannot be, the

@@ -95,6 +95,13 @@ public:
         m_inner->begin();
         done("begin");
     }
+    // A change of rows is hooked as any change.
+    void beginRows() override
+    {
+        m_inner->beginRows();
+        done("begin");
+    }
+    bool locksRows() const override { return m_inner->locksRows(); }
     void commit() override
     {
         m_inner->commit();
@@ -106,7 +113,7 @@ public:
         done("rollback");
     }
     int changeSocket() override { return m_inner->changeSocket(); }
-    QStringList takeChanges() override { return m_inner->takeChanges(); }
+    QVector<inv::TableChange> takeTableChanges() override { return m_inner->takeTableChanges(); }
     void beginRead() override
     {
         m_inner->beginRead();

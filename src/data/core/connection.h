@@ -113,6 +113,22 @@ struct DataVersion {
     bool operator!=(const DataVersion &o) const { return !(*this == o); }
 };
 
+// What another program changed in one table, as far as the engine tells.
+struct TableChange {
+    QString table;
+    // The keys of the rows written (added, changed or deleted), when the
+    // engine tells them; with whole set any row of the table may have
+    // changed.
+    QVector<qint64> keys;
+    bool whole = true;
+    // An item number or name may have changed: a row added or deleted, or
+    // its item_no or item_name written.
+    bool names = true;
+
+    // Takes in another change of the same table.
+    void merge(const TableChange &other);
+};
+
 class Connection {
 public:
     virtual ~Connection();
@@ -144,6 +160,9 @@ public:
     // Up to limit rows in stored order, starting at the row whose key is
     // from (or the first row after it); nullopt starts at the first row.
     // Each row's values hold only the given fields, in the order given.
+    // The rows of those keys that are there, in stored order, each with the
+    // given fields in the order given: what changed rows hold now.
+    virtual QVector<Row> readKeys(const QString &table, const QVector<int> &fields, const QVector<qint64> &keys);
     virtual QVector<Row> readRows(const QString &table, const QVector<int> &fields, std::optional<qint64> from,
                                   int limit);
     // Up to limit rows in stored order, beginning skip rows after the row
@@ -190,6 +209,17 @@ public:
 
     // Several writes as one: begin, then commit or roll back.
     virtual void begin() = 0;
+    // The same, for a change that reads and writes only rows it finds by
+    // key (read) or by findFirst, and changes no item's number or name nor
+    // adds or deletes an item: each such read locks the row it returns
+    // until the end, so that changes of other rows go on beside it. A change
+    // begun with begin() waits for every such change, and they for it.
+    // Engines that lock more make it begin(). Nested in another change it is
+    // part of that one.
+    virtual void beginRows() { begin(); }
+    // Whether the change under way is one of beginRows on an engine that
+    // locks rows: only what it has read is its own.
+    virtual bool locksRows() const { return false; }
     virtual void commit() = 0;
     virtual void rollback() = 0;
 
@@ -198,10 +228,12 @@ public:
     // the event loop (-1: this engine does not tell, and the lists follow at
     // the next action); it may change after a lost connection comes back.
     virtual int changeSocket() { return -1; }
-    // The tables that other programs changed since the last call, drained
-    // without waiting: what the socket told, and what came in meanwhile
-    // with the answers to this program's own statements.
-    virtual QStringList takeChanges() { return {}; }
+    // What other programs changed since the last call, one entry per table,
+    // drained without waiting: what the socket told, and what came in
+    // meanwhile with the answers to this program's own statements.
+    virtual QVector<TableChange> takeTableChanges() { return {}; }
+    // The same, only the tables' names.
+    QStringList takeChanges();
 
     // Several reads as one: between beginRead and endRead the file is locked
     // and checked once instead of at every read, and every read sees it as
@@ -215,7 +247,9 @@ public:
 // goes out of scope without one (an exception on the way, for instance).
 class Transaction {
 public:
-    explicit Transaction(std::shared_ptr<Connection> connection);
+    // Whole: begin(); Rows: beginRows().
+    enum class Scope { Whole, Rows };
+    explicit Transaction(std::shared_ptr<Connection> connection, Scope scope = Scope::Whole);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -138,15 +138,86 @@ QStringList createIndexStatements(Engine engine)
 
 namespace {
 
-// The lock row, and the triggers that move it and tell the clerks'
-// programs whenever a records table changes, whoever writes.
+// The lock of the clerks' changes and the tables' version, and the triggers
+// that keep them and tell the clerks' programs what changed, whoever writes.
+//
+// The lock is the table inventory_state, locked in two modes: a change that
+// locks the rows it reads takes it shared (ROW SHARE), so such changes of
+// other rows go on side by side; any other change takes it whole
+// (EXCLUSIVE) and waits for them, and they for it. Every write statement
+// takes it shared too (the trigger inventory_writing), so a writer that is
+// not this program waits for a whole change and the change for it.
+//
+// The version is a sequence that every write statement moves: two equal
+// versions mean that no write began in between. It is never a row that
+// every change rewrites, so changes of different rows never queue on it.
+//
+// After each statement on Items or Itemsout the channel "inventory" is told
+// "table:flags:keys" (delivered at commit): the keys of the rows written
+// (comma-separated; "*" for more than 64), and the flag "n" where an item
+// number or name may have changed (a row added or deleted, or item_no or
+// item_name written). A table's bare name says that anything in it may have
+// changed (a truncation; Misc).
 const char *const kStateStatements[] = {
-    "CREATE TABLE inventory_state (one boolean PRIMARY KEY DEFAULT true CHECK (one), version bigint NOT NULL)",
-    "INSERT INTO inventory_state (version) VALUES (0)",
-    "CREATE FUNCTION inventory_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-    "UPDATE inventory_state SET version = version + 1; "
-    "PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$",
+    "CREATE SEQUENCE inventory_version",
+    "CREATE FUNCTION inventory_version() RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER "
+    "SET search_path FROM CURRENT AS $$ SELECT last_value + is_called::int FROM inventory_version $$",
+    "CREATE FUNCTION inventory_writing() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path FROM CURRENT AS $$ BEGIN "
+    "LOCK TABLE inventory_state IN ROW SHARE MODE; PERFORM nextval('inventory_version'); RETURN NULL; END $$",
+    "CREATE FUNCTION inventory_rows_changed() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path FROM CURRENT AS $$ DECLARE written bigint; keys text; names boolean := TG_OP <> 'UPDATE'; BEGIN "
+    "IF TG_OP = 'INSERT' THEN "
+    "SELECT count(*), string_agg(\"ID\"::text, ',') INTO written, keys FROM (SELECT \"ID\" FROM new_rows LIMIT 65) k; "
+    "ELSIF TG_OP = 'DELETE' THEN "
+    "SELECT count(*), string_agg(\"ID\"::text, ',') INTO written, keys FROM (SELECT \"ID\" FROM old_rows LIMIT 65) k; "
+    "ELSE "
+    "SELECT count(*), string_agg(n.\"ID\"::text, ','), coalesce(bool_or(o.item_no IS DISTINCT FROM n.item_no "
+    "OR o.item_name IS DISTINCT FROM n.item_name), false) INTO written, keys, names "
+    "FROM old_rows o JOIN new_rows n USING (\"ID\"); "
+    "IF written < (SELECT count(*) FROM new_rows) THEN names := true; written := 65; END IF; "
+    "END IF; "
+    "IF written > 0 THEN PERFORM pg_notify('inventory', TG_TABLE_NAME || ':' || CASE WHEN names THEN 'n' ELSE '' END "
+    "|| ':' || CASE WHEN written > 64 THEN '*' ELSE keys END); END IF; "
+    "RETURN NULL; END $$",
+    "CREATE FUNCTION inventory_told() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path FROM CURRENT AS $$ BEGIN PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$",
 };
+
+QStringList lockAndNoticeStatements()
+{
+    QStringList statements;
+    for (const char *statement : kStateStatements)
+        statements << QString::fromLatin1(statement);
+    for (const TableDef &table : recordsTables()) {
+        const QString name = quoted(table.name);
+        statements << QStringLiteral("CREATE TRIGGER inventory_writing BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE "
+                                     "ON %1 FOR EACH STATEMENT EXECUTE FUNCTION inventory_writing()")
+                          .arg(name);
+        const QLatin1String tableName(table.name);
+        if (tableName == QLatin1String("Items") || tableName == QLatin1String("Itemsout")) {
+            statements << QStringLiteral("CREATE TRIGGER inventory_added AFTER INSERT ON %1 REFERENCING NEW TABLE AS "
+                                         "new_rows FOR EACH STATEMENT EXECUTE FUNCTION inventory_rows_changed()")
+                              .arg(name)
+                       << QStringLiteral("CREATE TRIGGER inventory_updated AFTER UPDATE ON %1 REFERENCING OLD TABLE "
+                                         "AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION "
+                                         "inventory_rows_changed()")
+                              .arg(name)
+                       << QStringLiteral("CREATE TRIGGER inventory_deleted AFTER DELETE ON %1 REFERENCING OLD TABLE "
+                                         "AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION inventory_rows_changed()")
+                              .arg(name)
+                       << QStringLiteral("CREATE TRIGGER inventory_emptied AFTER TRUNCATE ON %1 FOR EACH STATEMENT "
+                                         "EXECUTE FUNCTION inventory_told()")
+                              .arg(name);
+        } else if (tableName == QLatin1String("Misc")) {
+            statements << QStringLiteral("CREATE TRIGGER inventory_told AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+                                         "ON %1 FOR EACH STATEMENT EXECUTE FUNCTION inventory_told()")
+                              .arg(name);
+        }
+        // The history is followed by no list: its rows move the version only.
+    }
+    return statements;
+}
 
 } // namespace
 
@@ -165,12 +236,25 @@ QStringList newDatabaseStatements(Engine engine)
     statements << createIndexStatements(Engine::Server);
     for (const TableDef &table : recordsTables())
         statements << createIndexStatements(table);
-    for (const char *statement : kStateStatements)
-        statements << QString::fromLatin1(statement);
+    statements << QStringLiteral("CREATE TABLE inventory_state (one boolean PRIMARY KEY DEFAULT true CHECK (one), "
+                                 "version bigint NOT NULL)")
+               << QStringLiteral("INSERT INTO inventory_state (version) VALUES (0)");
+    statements << lockAndNoticeStatements();
+    return statements;
+}
+
+QStringList serverLockUpgradeStatements()
+{
+    // Under the old lock and the new one at once: no change of an old or a
+    // new program is under way meanwhile.
+    QStringList statements{QStringLiteral("SELECT version FROM inventory_state FOR UPDATE"),
+                           QStringLiteral("LOCK TABLE inventory_state IN EXCLUSIVE MODE")};
     for (const TableDef &table : recordsTables())
-        statements << QStringLiteral("CREATE TRIGGER inventory_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
-                                     "FOR EACH STATEMENT EXECUTE FUNCTION inventory_changed()")
-                          .arg(quoted(table.name));
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS inventory_changed ON %1").arg(quoted(table.name));
+    statements << QStringLiteral("DROP FUNCTION IF EXISTS inventory_changed()");
+    statements << lockAndNoticeStatements();
+    // The versions go on from the old row's, never back.
+    statements << QStringLiteral("SELECT setval('inventory_version', (SELECT version + 1 FROM inventory_state))");
     return statements;
 }
 

@@ -59,9 +59,16 @@ QStringList createIndexStatements(Engine engine);
 
 // Every statement that makes the records tables of a new, empty database,
 // in order: the tables with their own indexes, the look-up indexes and the
-// schema version of a file; on a server also the lock row and the triggers
-// that tell the clerks' programs of each change.
+// schema version of a file; on a server also the lock table, the version
+// sequence and the triggers that keep them and tell the clerks' programs of
+// each change.
 QStringList newDatabaseStatements(Engine engine);
+
+// On a server database made with one lock row that every change queued on
+// (and a version in it that every statement rewrote): the statements that
+// replace them by the lock and version newDatabaseStatements makes, to run
+// in one transaction by the tables' owner.
+QStringList serverLockUpgradeStatements();
 
 // A row given to a new database: its table, and its values by field name.
 using AddRow = std::function<void(const QString &table, const QStringList &fields, const QVariantList &values)>;

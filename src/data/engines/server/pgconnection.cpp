@@ -39,7 +39,10 @@ bool isConflict(const char *state)
     return state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
 }
 
-const char *const kVersionStatement = "SELECT version FROM inventory_state";
+// The version: the sequence every write statement moves, or on a database
+// of the older design (one lock row, see upgradeLockDesign) that row's.
+const char *const kVersionStatement = "SELECT inventory_version()";
+const char *const kOldVersionStatement = "SELECT version FROM inventory_state";
 const char *const kCatalogStatement =
     "SELECT c.relname, a.attname, a.atttypid::int FROM pg_catalog.pg_attribute a "
     "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
@@ -216,14 +219,53 @@ Result awaitAnswer(PGconn *conn, const QString &line, int limitMs, bool quietRes
     return last;
 }
 
-// The lock statement: the server itself gives up the wait for the writers'
-// lock after g_lockWaitMs (lock_timeout, SQLSTATE 55P03), so no cancel
-// request is needed; the program waits a little longer before it takes the
-// server for stopped and drops the connection.
-QByteArray lockStatement()
+// The lock statement, which also reads the version: the server itself
+// gives up a wait for a lock after g_lockWaitMs (lock_timeout, SQLSTATE
+// 55P03; the changes' row locks too), so no cancel request is needed; the
+// program waits a little longer before it takes the server for stopped and
+// drops the connection. A change of rows takes the writers' lock shared, any
+// other change whole (see newDatabaseStatements); on a database of the older
+// design every change queues on its one lock row.
+QByteArray lockStatement(bool rows, bool oldDesign)
 {
+    const QByteArray lock = oldDesign ? QByteArrayLiteral("SELECT version FROM inventory_state FOR UPDATE")
+                            : rows    ? QByteArrayLiteral("LOCK TABLE inventory_state IN ROW SHARE MODE; "
+                                                          "SELECT inventory_version()")
+                                      : QByteArrayLiteral("LOCK TABLE inventory_state IN EXCLUSIVE MODE; "
+                                                          "SELECT inventory_version()");
     return QByteArrayLiteral("BEGIN; SET LOCAL lock_timeout = ") + QByteArray::number(std::max(1, g_lockWaitMs))
-           + QByteArrayLiteral("; SELECT version FROM inventory_state FOR UPDATE");
+           + QByteArrayLiteral("; ") + lock;
+}
+
+// What a lock wait that ran out says.
+QString lockHeld()
+{
+    return QStringLiteral("another program's change has held it for %1 seconds; nothing was written, try again in "
+                          "a moment")
+        .arg(QString::number(g_lockWaitMs / 1000.0, 'g', 3));
+}
+
+// One notice of the channel "inventory": "table" (anything in it may have
+// changed) or "table:flags:keys" (see newDatabaseStatements).
+TableChange noticeChange(const QString &payload)
+{
+    const QStringList parts = payload.split(QLatin1Char(':'));
+    TableChange change;
+    change.table = parts.value(0);
+    if (parts.size() != 3 || parts[2] == QLatin1String("*"))
+        return change;
+    change.names = parts[1].contains(QLatin1Char('n'));
+    change.whole = false;
+    for (const QString &key : parts[2].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        change.keys << key.toLongLong(&ok);
+        if (!ok) {
+            change.whole = true;
+            change.keys.clear();
+            break;
+        }
+    }
+    return change;
 }
 
 } // namespace
@@ -676,6 +718,13 @@ struct PgHandle {
     // of its table), and nobody else can while the lock is held.
     std::optional<qint64> lockedVersion;
     qint64 writesUnderLock = 0;
+    // The change under way locks the rows it reads (beginRows).
+    bool rowLocks = false;
+    // The database has the one lock row of the older design (and the role
+    // may not change it): every change queues on that row.
+    bool oldDesign = false;
+    // The version as the read group under way saw it first.
+    std::optional<qint64> groupVersion;
 
     ~PgHandle()
     {
@@ -848,13 +897,15 @@ struct PgHandle {
     // Other programs' changes come as notifications on the channel the
     // triggers use; what happened while the connection was lost is not
     // told, so a new connection reports every table once.
-    QStringList pendingChanges;
+    QVector<TableChange> pendingChanges;
     void listen()
     {
         run("LISTEN inventory");
         if (lost())
             unreachable();
-        pendingChanges = QStringList{QStringLiteral("Items"), QStringLiteral("Itemsout"), QStringLiteral("Misc")};
+        pendingChanges.clear();
+        for (const char *table : {"Items", "Itemsout", "Misc"})
+            pendingChanges << TableChange{QString::fromLatin1(table), {}, true, true};
     }
 
     void ensureConnected()
@@ -879,6 +930,9 @@ struct PgHandle {
             message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         if (isConflict(state))
             message = QStringLiteral("another change got in the way; nothing was written, try again (%1)").arg(message);
+        // A row another change holds, waited for up to the lock's limit.
+        if (qstrcmp(state, "55P03") == 0)
+            throw RecordsError(shown, lockHeld());
         throw RecordsError(shown, what + QStringLiteral(": ") + message);
     }
 
@@ -981,6 +1035,36 @@ Row rowOf(const PGresult *result, int r)
     return row;
 }
 
+// A database made when every change queued on the one row of
+// inventory_state, whose version every statement's trigger rewrote, gets
+// the lock and version of newDatabaseStatements, in one transaction, when
+// the role may change its tables (their owner); for any other role the
+// program goes on in the older way until the owner has opened it once.
+void upgradeLockDesign(PgHandle &h)
+{
+    Result found = h.exec(
+        QStringLiteral("SELECT pg_catalog.to_regclass('inventory_version') IS NOT NULL, "
+                       "pg_catalog.pg_has_role(c.relowner, 'USAGE') FROM pg_catalog.pg_class c "
+                       "WHERE c.oid = pg_catalog.to_regclass('inventory_state')"),
+        {}, QStringLiteral("cannot read the tables"));
+    if (PQntuples(found.get()) != 1 || PQgetvalue(found.get(), 0, 0)[0] == 't')
+        return;
+    h.oldDesign = true;
+    if (PQgetvalue(found.get(), 0, 1)[0] != 't')
+        return;
+    h.simple("BEGIN", QStringLiteral("cannot start a change"));
+    try {
+        for (const QString &statement : serverLockUpgradeStatements())
+            h.exec(statement, {}, QStringLiteral("cannot change the lock of the records tables"));
+        h.simple("COMMIT", QStringLiteral("cannot change the lock of the records tables"));
+    } catch (const RecordsError &) {
+        if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
+            h.run("ROLLBACK");
+        throw;
+    }
+    h.oldDesign = false;
+}
+
 std::shared_ptr<PgHandle> connect(const QString &location)
 {
     auto h = std::make_shared<PgHandle>();
@@ -1004,6 +1088,7 @@ std::shared_ptr<PgHandle> connect(const QString &location)
     if (!h->tables.contains(QStringLiteral("inventory_state")))
         throw RecordsError(h->shown, QStringLiteral("the table inventory_state is missing: inventory-admin create "
                                                     "makes the records tables in an empty database"));
+    upgradeLockDesign(*h);
     return h;
 }
 
@@ -1097,8 +1182,11 @@ std::optional<qint64> PgConnection::keyAtOffset(const QString &table, qint64 key
 std::optional<Row> PgConnection::read(const QString &table, qint64 key)
 {
     m_handle->meta(table);
-    Result result = m_handle->exec(QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1").arg(quoted(table)),
-                                   Params() << key, QStringLiteral("cannot read the table %1").arg(table));
+    // In a change of rows the row is the change's until it ends.
+    const QString sql = m_handle->rowLocks ? QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1 FOR UPDATE")
+                                           : QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1");
+    Result result = m_handle->exec(sql.arg(quoted(table)), Params() << key,
+                                   QStringLiteral("cannot read the table %1").arg(table));
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return rowOf(result.get(), 0);
@@ -1179,6 +1267,27 @@ QVector<Row> PgConnection::readRows(const QString &table, const QVector<int> &fi
     return rows;
 }
 
+QVector<Row> PgConnection::readKeys(const QString &table, const QVector<int> &fields, const QVector<qint64> &keys)
+{
+    const TableMeta &meta = m_handle->meta(table);
+    QStringList columns{QStringLiteral("\"ID\"")};
+    for (int field : fields)
+        columns << quoted(fieldAt(meta.fields, field, table, m_handle->shown));
+    QStringList list;
+    for (qint64 key : keys)
+        list << QString::number(key);
+    Result result = m_handle->exec(QStringLiteral("SELECT %2 FROM %1 WHERE \"ID\" = ANY ($1::bigint[]) ORDER BY \"ID\"")
+                                       .arg(quoted(table), columns.join(QLatin1String(", "))),
+                                   Params() << QStringLiteral("{%1}").arg(list.join(QLatin1Char(','))),
+                                   QStringLiteral("cannot read the table %1").arg(table));
+    QVector<Row> rows;
+    const int count = PQntuples(result.get());
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r)
+        rows << rowOf(result.get(), r);
+    return rows;
+}
+
 QVector<TextRow> PgConnection::readTextsFrom(const QString &table, const QVector<int> &fields, qint64 from, int skip,
                                              int limit)
 {
@@ -1197,14 +1306,21 @@ DataVersion PgConnection::dataVersion()
     // number says it all; inside a change it is read under the change's
     // lock, in a read group as the group sees the database.
     try {
-        if (m_handle->transactionDepth > 0 && m_handle->lockedVersion)
-            return DataVersion{m_handle->serial, 0, *m_handle->lockedVersion + m_handle->writesUnderLock};
-        Result result =
-            m_handle->exec(QString::fromLatin1(kVersionStatement), {}, QStringLiteral("cannot read the version"));
+        PgHandle &h = *m_handle;
+        if (h.transactionDepth > 0 && h.lockedVersion)
+            return DataVersion{h.serial, 0, *h.lockedVersion + h.writesUnderLock};
+        // The version moves outside the group's snapshot: the group keeps
+        // the first it read.
+        if (h.readOpen && h.groupVersion)
+            return DataVersion{h.serial, 0, *h.groupVersion};
+        Result result = h.exec(QString::fromLatin1(h.oldDesign ? kOldVersionStatement : kVersionStatement), {},
+                               QStringLiteral("cannot read the version"));
         const std::optional<qint64> version = firstKeyOf(result);
         if (!version)
             return {};
-        return DataVersion{m_handle->serial, 0, *version};
+        if (h.readOpen)
+            h.groupVersion = version;
+        return DataVersion{h.serial, 0, *version};
     } catch (const RecordsError &) {
         return {};
     }
@@ -1299,9 +1415,12 @@ std::optional<Row> PgConnection::findFirst(const QString &table, int field, cons
     const QString column = quoted(meta.fields[field]);
     const QString condition = meta.isText(field) ? QStringLiteral("%1 = $1::text").arg(column)
                                                  : QStringLiteral("%1::text = $1::text").arg(column);
-    Result result = m_handle->exec(
-        QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1").arg(quoted(table), condition),
-        Params() << text, QStringLiteral("cannot read the table %1").arg(table));
+    // In a change of rows the row found is the change's until it ends.
+    const QString sql = m_handle->rowLocks
+                            ? QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1 FOR UPDATE")
+                            : QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1");
+    Result result = m_handle->exec(sql.arg(quoted(table), condition), Params() << text,
+                                   QStringLiteral("cannot read the table %1").arg(table));
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return rowOf(result.get(), 0);
@@ -1408,6 +1527,21 @@ void PgConnection::removeAll(const QString &table)
 
 void PgConnection::begin()
 {
+    startChange(false);
+}
+
+void PgConnection::beginRows()
+{
+    startChange(true);
+}
+
+bool PgConnection::locksRows() const
+{
+    return m_handle->transactionDepth > 0 && m_handle->rowLocks;
+}
+
+void PgConnection::startChange(bool rows)
+{
     m_handle->requireWritable();
     if (m_handle->transactionDepth++ > 0)
         return;
@@ -1418,7 +1552,7 @@ void PgConnection::begin()
         // it. Nothing is read or written yet, so a lost connection or a
         // conflict here is simply tried again.
         for (int attempt = 0;; ++attempt) {
-            const QByteArray statement = lockStatement();
+            const QByteArray statement = lockStatement(rows, m_handle->oldDesign);
             Result result = m_handle->await([&](PGconn *c) { return PQsendQuery(c, statement.constData()); },
                                             g_lockWaitMs + std::min(kLockGraceMs, g_answerLimitMs), false,
                                             QStringLiteral("Waiting for another clerk's change to %1 to finish...")
@@ -1427,6 +1561,7 @@ void PgConnection::begin()
             if (ok) {
                 m_handle->lockedVersion = firstKeyOf(result);
                 m_handle->writesUnderLock = 0;
+                m_handle->rowLocks = rows && !m_handle->oldDesign;
                 return;
             }
             const bool lost = m_handle->lost();
@@ -1435,10 +1570,7 @@ void PgConnection::begin()
             if (!lost && PQtransactionStatus(m_handle->conn) != PQTRANS_IDLE)
                 m_handle->run("ROLLBACK");
             if (!lost && qstrcmp(state, "55P03") == 0)
-                throw RecordsError(m_handle->shown,
-                                   QStringLiteral("another program's change has held it for %1 seconds; nothing "
-                                                  "was written, try again in a moment")
-                                       .arg(seconds(g_lockWaitMs)));
+                throw RecordsError(m_handle->shown, lockHeld());
             // A wait that ran out or was given up is not tried again.
             if (m_handle->dropped != Wake::Ready)
                 m_handle->unreachable();
@@ -1461,6 +1593,7 @@ void PgConnection::commit()
     if (h.transactionDepth == 0 || --h.transactionDepth > 0)
         return;
     h.lockedVersion.reset();
+    h.rowLocks = false;
     if (h.rollbackOnly) {
         h.rollbackOnly = false;
         if (!h.lost())
@@ -1497,6 +1630,7 @@ void PgConnection::rollback()
     }
     h.rollbackOnly = false;
     h.lockedVersion.reset();
+    h.rowLocks = false;
     // A lost connection took the change with it: nothing is left to undo.
     if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
         h.simple("ROLLBACK", QStringLiteral("cannot roll back"));
@@ -1507,23 +1641,29 @@ int PgConnection::changeSocket()
     return m_handle->lost() ? -1 : PQsocket(m_handle->conn);
 }
 
-QStringList PgConnection::takeChanges()
+QVector<TableChange> PgConnection::takeTableChanges()
 {
     PgHandle &h = *m_handle;
-    QStringList tables;
-    std::swap(tables, h.pendingChanges);
+    QVector<TableChange> changes;
+    std::swap(changes, h.pendingChanges);
     if (h.lost())
-        return tables;
+        return changes;
     PQconsumeInput(h.conn);
     const int self = PQbackendPID(h.conn);
     while (PGnotify *notify = PQnotifies(h.conn)) {
-        const QString table = QString::fromUtf8(notify->extra);
         // This program's own writes: its windows follow them already.
-        if (notify->be_pid != self && !tables.contains(table))
-            tables << table;
+        if (notify->be_pid != self) {
+            const TableChange change = noticeChange(QString::fromUtf8(notify->extra));
+            auto same = std::find_if(changes.begin(), changes.end(),
+                                     [&](const TableChange &c) { return c.table == change.table; });
+            if (same == changes.end())
+                changes << change;
+            else
+                same->merge(change);
+        }
         PQfreemem(notify);
     }
-    return tables;
+    return changes;
 }
 
 void PgConnection::beginRead()
@@ -1531,6 +1671,7 @@ void PgConnection::beginRead()
     PgHandle &h = *m_handle;
     if (h.readDepth++ > 0 || h.transactionDepth > 0)
         return;
+    h.groupVersion.reset();
     try {
         h.ensureConnected();
         Result result = h.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
