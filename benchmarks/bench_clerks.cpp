@@ -189,8 +189,8 @@ struct Counts {
 };
 
 // Clicks the names at random until the stop file is there; prints per name
-// "taken NAME n put-back lowered" and one line "changes" with each change's
-// time in microseconds.
+// "taken NAME n put-back lowered" and the lines "clicks" and "undos" with
+// each one's time in microseconds.
 int clerkWorker(const QString &location, bool bare, const QString &go, const QString &stop,
                 const QStringList &names)
 {
@@ -205,7 +205,7 @@ int clerkWorker(const QString &location, bool bare, const QString &go, const QSt
     waitFor(go);
     QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
     QMap<QString, Counts> counts;
-    std::vector<qint64> times;
+    std::vector<qint64> times, undoTimes;
     QElapsedTimer clock;
     clock.start();
     for (int click = 1; !QFileInfo::exists(stop); ++click) {
@@ -234,17 +234,19 @@ int clerkWorker(const QString &location, bool bare, const QString &go, const QSt
                 qFatal("an undo was refused: %s", qPrintable(undo.message));
             lowered = bool(undo.tally);
         }
-        times.push_back((clock.nsecsElapsed() - started) / 1000);
+        undoTimes.push_back((clock.nsecsElapsed() - started) / 1000);
         ++counts[name].putBack;
         if (lowered)
             ++counts[name].lowered;
     }
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         std::printf("taken\t%s\t%lld\t%lld\t%lld\n", qPrintable(it.key()), it->taken, it->putBack, it->lowered);
-    std::printf("changes");
-    for (qint64 t : times)
-        std::printf("\t%lld", t);
-    std::printf("\n");
+    for (const auto &[label, list] : {std::pair{"clicks", &times}, std::pair{"undos", &undoTimes}}) {
+        std::printf("%s", label);
+        for (qint64 t : *list)
+            std::printf("\t%lld", t);
+        std::printf("\n");
+    }
     return 0;
 }
 
@@ -392,7 +394,7 @@ Figures run(const QString &self, const QString &location, int items, int clerks,
         const QString output = QString::fromUtf8(w->readAllStandardOutput());
         for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList parts = line.split(QLatin1Char('\t'));
-            if (parts[0] == QLatin1String("changes")) {
+            if (parts[0] == QLatin1String("clicks") || parts[0] == QLatin1String("undos")) {
                 for (int i = 1; i < parts.size(); ++i)
                     times.push_back(parts[i].toLongLong());
             } else if (parts[0] == QLatin1String("taken")) {

@@ -517,7 +517,7 @@ private slots:
         testing::TestDb db(dir.path(), "Older");
         db.item("T-1", "Toner", 5, 10).item("I-1", "Ink", 5, 10);
         execSql(db.path(),
-                "DROP FUNCTION inventory_writing(), inventory_rows_changed(), inventory_told(), inventory_version() "
+                "DROP FUNCTION inventory_writing(), inventory_row_changed(), inventory_told(), inventory_version() "
                 "CASCADE; DROP SEQUENCE inventory_version; "
                 "CREATE FUNCTION inventory_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                 "UPDATE inventory_state SET version = version + 1; "

@@ -152,12 +152,11 @@ namespace {
 // versions mean that no write began in between. It is never a row that
 // every change rewrites, so changes of different rows never queue on it.
 //
-// After each statement on Items or Itemsout the channel "inventory" is told
-// "table:flags:keys" (delivered at commit): the keys of the rows written
-// (comma-separated; "*" for more than 64), and the flag "n" where an item
-// number or name may have changed (a row added or deleted, or item_no or
-// item_name written). A table's bare name says that anything in it may have
-// changed (a truncation; Misc).
+// For each row written in Items or Itemsout the channel "inventory" is told
+// "table:flags:key" (delivered at commit): the row's key, and the flag "n"
+// where an item number or name may have changed (a row added or deleted, or
+// its item_no or item_name written). A table's bare name says that anything
+// in it may have changed (past 64 rows in one change, a truncation; Misc).
 const char *const kStateStatements[] = {
     "CREATE SEQUENCE inventory_version",
     "CREATE FUNCTION inventory_version() RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER "
@@ -165,21 +164,17 @@ const char *const kStateStatements[] = {
     "CREATE FUNCTION inventory_writing() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
     "SET search_path FROM CURRENT AS $$ BEGIN "
     "LOCK TABLE inventory_state IN ROW SHARE MODE; PERFORM nextval('inventory_version'); RETURN NULL; END $$",
-    "CREATE FUNCTION inventory_rows_changed() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-    "SET search_path FROM CURRENT AS $$ DECLARE written bigint; keys text; names boolean := TG_OP <> 'UPDATE'; BEGIN "
-    "IF TG_OP = 'INSERT' THEN "
-    "SELECT count(*), string_agg(\"ID\"::text, ',') INTO written, keys FROM (SELECT \"ID\" FROM new_rows LIMIT 65) k; "
-    "ELSIF TG_OP = 'DELETE' THEN "
-    "SELECT count(*), string_agg(\"ID\"::text, ',') INTO written, keys FROM (SELECT \"ID\" FROM old_rows LIMIT 65) k; "
-    "ELSE "
-    "SELECT count(*), string_agg(n.\"ID\"::text, ','), coalesce(bool_or(o.item_no IS DISTINCT FROM n.item_no "
-    "OR o.item_name IS DISTINCT FROM n.item_name), false) INTO written, keys, names "
-    "FROM old_rows o JOIN new_rows n USING (\"ID\"); "
-    "IF written < (SELECT count(*) FROM new_rows) THEN names := true; written := 65; END IF; "
-    "END IF; "
-    "IF written > 0 THEN PERFORM pg_notify('inventory', TG_TABLE_NAME || ':' || CASE WHEN names THEN 'n' ELSE '' END "
-    "|| ':' || CASE WHEN written > 64 THEN '*' ELSE keys END); END IF; "
-    "RETURN NULL; END $$",
+    // Per row, without a table of its own: a click's statements pay the
+    // least. Past 64 rows in one change the table's bare name says it all.
+    "CREATE FUNCTION inventory_row_changed() RETURNS trigger LANGUAGE plpgsql AS $$ "
+    "DECLARE told int := coalesce(nullif(current_setting('inventory.told', true), ''), '0')::int + 1; BEGIN "
+    "PERFORM set_config('inventory.told', told::text, true); "
+    "IF told > 64 THEN PERFORM pg_notify('inventory', TG_TABLE_NAME); "
+    "ELSIF TG_OP = 'DELETE' THEN PERFORM pg_notify('inventory', TG_TABLE_NAME || ':n:' || OLD.\"ID\"); "
+    "ELSIF TG_OP = 'INSERT' THEN PERFORM pg_notify('inventory', TG_TABLE_NAME || ':n:' || NEW.\"ID\"); "
+    "ELSE PERFORM pg_notify('inventory', TG_TABLE_NAME || CASE WHEN OLD.item_no IS DISTINCT FROM NEW.item_no "
+    "OR OLD.item_name IS DISTINCT FROM NEW.item_name OR OLD.\"ID\" <> NEW.\"ID\" THEN ':n:' ELSE '::' END "
+    "|| NEW.\"ID\"); END IF; RETURN NULL; END $$",
     "CREATE FUNCTION inventory_told() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
     "SET search_path FROM CURRENT AS $$ BEGIN PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$",
 };
@@ -196,15 +191,8 @@ QStringList lockAndNoticeStatements()
                           .arg(name);
         const QLatin1String tableName(table.name);
         if (tableName == QLatin1String("Items") || tableName == QLatin1String("Itemsout")) {
-            statements << QStringLiteral("CREATE TRIGGER inventory_added AFTER INSERT ON %1 REFERENCING NEW TABLE AS "
-                                         "new_rows FOR EACH STATEMENT EXECUTE FUNCTION inventory_rows_changed()")
-                              .arg(name)
-                       << QStringLiteral("CREATE TRIGGER inventory_updated AFTER UPDATE ON %1 REFERENCING OLD TABLE "
-                                         "AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION "
-                                         "inventory_rows_changed()")
-                              .arg(name)
-                       << QStringLiteral("CREATE TRIGGER inventory_deleted AFTER DELETE ON %1 REFERENCING OLD TABLE "
-                                         "AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION inventory_rows_changed()")
+            statements << QStringLiteral("CREATE TRIGGER inventory_row AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH "
+                                         "ROW EXECUTE FUNCTION inventory_row_changed()")
                               .arg(name)
                        << QStringLiteral("CREATE TRIGGER inventory_emptied AFTER TRUNCATE ON %1 FOR EACH STATEMENT "
                                          "EXECUTE FUNCTION inventory_told()")

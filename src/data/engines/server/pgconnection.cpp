@@ -246,7 +246,8 @@ QString lockHeld()
 }
 
 // One notice of the channel "inventory": "table" (anything in it may have
-// changed) or "table:flags:keys" (see newDatabaseStatements).
+// changed) or "table:flags:keys" (see newDatabaseStatements; keys
+// comma-separated, "*" for any row).
 TableChange noticeChange(const QString &payload)
 {
     const QStringList parts = payload.split(QLatin1Char(':'));
