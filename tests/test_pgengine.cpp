@@ -619,6 +619,7 @@ private slots:
         {
             Transaction change(cn);
             cn->update("Items", key, {{kRemaining, 4}});
+            cn->read("Items", key); // the write has reached the server
             terminateBackends(db.path());
             try {
                 change.commit();

@@ -68,9 +68,14 @@ Outcome removeOne(const std::optional<ItemKey> &key)
     Recordset &tally = *Module1::rsItemsout;
     const std::shared_ptr<Connection> connection = items.connection();
     Outcome unchanged;
+    // A name's tally row is known before the item is: both look-ups go to
+    // the server at once (the item's row locked first).
+    if (key && key->by == ItemKey::By::Name)
+        connection->findFirstAhead(tally.table(), tally.fieldIndex(kItemName), key->text);
+    const bool found = key && findItem(items, *key);
+    // Read under the click's lock, before it writes.
     unchanged.before = unchanged.after = connection->dataVersion();
-
-    if (!key || !findItem(items, *key))
+    if (!found)
         return unchanged;
     unchanged.found = true;
     // A name finds its own tally row; a number, that of the item's name.
@@ -155,11 +160,16 @@ Outcome undoRemoval(const std::optional<ItemKey> &key, std::optional<qint64> cou
     // write, and the versions before and after read under it; on a server
     // the locks of the item and of the tally row it reads, in that order.
     Transaction transaction(items.connection(), Transaction::Scope::Rows);
-    const DataVersion before = items.connection()->dataVersion();
+    // The tally row is read with the item, after it.
+    if (countedIn)
+        tally.connection()->readAhead(tally.table(), *countedIn);
+    else
+        tally.connection()->findFirstAhead(tally.table(), tally.fieldIndex(kItemName), name);
 
     // The item's new values are worked out first: when they cannot be, the
     // tally must not go down either.
     const bool itemFound = findItem(items, *key);
+    const DataVersion before = items.connection()->dataVersion();
     std::optional<qint16> newRemaining;
     std::optional<QString> status;
     QVariant formerDate;
@@ -186,8 +196,8 @@ Outcome undoRemoval(const std::optional<ItemKey> &key, std::optional<qint64> cou
     bool tallyFound = false;
     if (!countedIn) {
         tallyFound = tally.FindFirst(kItemName, name);
-    } else if (const std::optional<Row> counted = tally.connection()->read(tally.table(), *countedIn)) {
-        tally.setBookmark(*countedIn);
+    } else if (std::optional<Row> counted = tally.connection()->read(tally.table(), *countedIn)) {
+        tally.setCurrentRow(std::move(*counted));
         tallyFound = tally.text(kItemName) == name;
     }
     if (!itemFound && !tallyFound)

@@ -202,6 +202,18 @@ public:
     virtual void update(const QString &table, qint64 key, const FieldChanges &changes) = 0;
     virtual qint64 insert(const QString &table, const FieldChanges &values) = 0;
     virtual void remove(const QString &table, qint64 key) = 0;
+    // Adds a row whose key the caller does not need. Inside a change an
+    // engine may send it, as any write, with the change's next statement;
+    // its failure then shows there, or at the commit, and nothing of the
+    // change is written.
+    virtual void append(const QString &table, const FieldChanges &values) { insert(table, values); }
+
+    // A look-up the change under way makes next, said ahead (findFirst, or
+    // read by key): an engine may send it with the change's statement before
+    // it, so that it costs no wait of its own; the look-up then gets its
+    // answer. Said ahead in the order the change locks its rows in.
+    virtual void findFirstAhead(const QString &, int, const QString &) { }
+    virtual void readAhead(const QString &, qint64) { }
     // Deletes every row of the table, all or none. Engines with a statement
     // for it make it one statement; the plain version deletes row by row
     // inside one transaction of its own (nested in the caller's, if any).

@@ -113,7 +113,7 @@ FieldChanges rowValues(Kind kind, const QVariant &itemNo, const QVariant &itemNa
 void write(Connection &connection, Kind kind, const QVariant &itemNo, const QVariant &itemName, double change,
            const QVariant &remaining)
 {
-    connection.insert(kTable, rowValues(kind, itemNo, itemName, change, remaining));
+    connection.append(kTable, rowValues(kind, itemNo, itemName, change, remaining));
 }
 
 void opening(Connection &connection, const QVariant &itemNo, const QVariant &itemName, const QVariant &remaining,

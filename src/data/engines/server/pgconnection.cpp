@@ -700,6 +700,15 @@ struct Params {
 
 } // namespace
 
+// One statement of a pipeline: prepared once per connection by its text, or
+// sent as it is (no parameters).
+struct Step {
+    QString sql;
+    Params params;
+    QString what; // what a failure of it says
+    bool plain = false;
+};
+
 struct PgHandle {
     PGconn *conn = nullptr;
     QString location; // as given to libpq
@@ -726,6 +735,27 @@ struct PgHandle {
     bool oldDesign = false;
     // The version as the read group under way saw it first.
     std::optional<qint64> groupVersion;
+
+    // A change costs as few waits for the server as it can: its start (the
+    // writers' lock and the version) is sent with its first statement, its
+    // writes (whose answers it needs not) with its next statement or before
+    // its commit, and the look-ups it says it makes next with the statement
+    // before them, all in one round trip each (libpq's pipeline). A commit
+    // is only ever sent once the writes before it have answered, so that a
+    // lost connection during a write still means that nothing was written.
+    bool beginPending = false;
+    QVector<Step> deferred;
+    QVector<Step> ahead;
+    // The answers of look-ups made ahead, by statement and parameters.
+    std::vector<std::pair<QByteArray, Result>> answered;
+
+    void forgetChange()
+    {
+        beginPending = false;
+        deferred.clear();
+        ahead.clear();
+        answered.clear();
+    }
 
     ~PgHandle()
     {
@@ -943,6 +973,8 @@ struct PgHandle {
     // that the program stopped waiting for is not run again.
     Result exec(const QString &sql, const Params &params, const QString &what)
     {
+        if (transactionDepth > 0 && (beginPending || !deferred.isEmpty() || !ahead.isEmpty() || !answered.empty()))
+            return execInChange(Step{sql, params, what});
         ensureConnected();
         for (int attempt = 0;; ++attempt) {
             Result result = execOnce(sql, params);
@@ -953,6 +985,222 @@ struct PgHandle {
             }
             reconnect();
         }
+    }
+
+    static QByteArray answerKey(const Step &step)
+    {
+        QByteArray key = step.sql.toUtf8();
+        for (int i = 0; i < step.params.texts.size(); ++i)
+            key += '\0' + (step.params.nulls[i] ? QByteArrayLiteral("\1") : step.params.texts[i]);
+        return key;
+    }
+
+    // The statements that start a change (see lockStatement), one by one.
+    QVector<Step> beginSteps() const
+    {
+        QVector<Step> steps;
+        const QString what = QStringLiteral("cannot start a change");
+        for (const QByteArray &statement : lockStatement(rowLocks, oldDesign).split(';'))
+            steps << Step{QString::fromUtf8(statement.trimmed()), {}, what, true};
+        return steps;
+    }
+
+    // Sends the steps in one round trip and waits for every answer: one
+    // result per step (an error for a step the server skipped after an
+    // error, or that a lost connection took).
+    std::vector<Result> pipeline(const QVector<Step> &steps)
+    {
+        if (busy)
+            throw RecordsError(shown, QStringLiteral("the program is still waiting for the server's answer to "
+                                                     "another statement"));
+        busy = true;
+        const auto done = qScopeGuard([this] { busy = false; });
+        std::vector<Result> results;
+        const auto failed = [this] { return wrap(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR)); };
+        if (!PQenterPipelineMode(conn)) {
+            for (int i = 0; i < steps.size(); ++i)
+                results.push_back(failed());
+            return results;
+        }
+        // Each answer the server sends, in order: a step's, or the
+        // preparation of a step's statement (its text, to forget it should
+        // it fail).
+        std::vector<std::optional<QString>> answers;
+        bool sent = true;
+        for (const Step &step : steps) {
+            const QByteArray text = step.sql.toUtf8();
+            if (step.plain) {
+                sent = sent && PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+                answers.emplace_back();
+                continue;
+            }
+            auto it = prepared.find(step.sql);
+            if (it == prepared.end()) {
+                const QByteArray name = "s" + QByteArray::number(prepared.size());
+                sent = sent && PQsendPrepare(conn, name.constData(), text.constData(), 0, nullptr);
+                answers.emplace_back(step.sql);
+                it = prepared.insert(step.sql, name);
+            }
+            QVector<const char *> values(step.params.texts.size());
+            for (int i = 0; i < step.params.texts.size(); ++i)
+                values[i] = step.params.nulls[i] ? nullptr : step.params.texts[i].constData();
+            sent = sent && PQsendQueryPrepared(conn, it->constData(), int(values.size()), values.constData(), nullptr,
+                                               nullptr, 0);
+            answers.emplace_back();
+        }
+        sent = sent && PQpipelineSync(conn);
+        // A change's start waits for the writers' lock and the rows other
+        // clerks' changes hold, as long as the server's lock wait lasts.
+        const bool starts = beginPending;
+        const int limitMs = starts ? g_lockWaitMs + std::min(kLockGraceMs, g_answerLimitMs) : g_answerLimitMs;
+        ServerWait wait(starts ? QStringLiteral("Waiting for another clerk's change to %1 to finish...").arg(shown)
+                               : answerLine(),
+                        limitMs);
+        size_t answer = 0;
+        Result current = wrap(nullptr);
+        const auto endAnswer = [&] {
+            if (answer >= answers.size())
+                return;
+            const bool ok = current && (PQresultStatus(current.get()) == PGRES_COMMAND_OK
+                                        || PQresultStatus(current.get()) == PGRES_TUPLES_OK);
+            if (answers[answer]) {
+                if (!ok)
+                    prepared.remove(*answers[answer]);
+            } else {
+                results.push_back(current ? std::move(current) : failed());
+            }
+            current = wrap(nullptr);
+            ++answer;
+        };
+        while (sent) {
+            for (;;) {
+                const int flushed = PQflush(conn);
+                if (flushed < 0) {
+                    dropConnection(conn);
+                    break;
+                }
+                if (flushed == 0 && !PQisBusy(conn))
+                    break;
+                const short got = wait.step(PQsocket(conn), short(POLLIN | (flushed ? POLLOUT : 0)));
+                if (wait.end() != Wake::Ready) {
+                    dropped = wait.end();
+                    droppedAfterMs = limitMs;
+                    dropConnection(conn);
+                    break;
+                }
+                if (got & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
+                    if (!PQconsumeInput(conn))
+                        break;
+                    if (!starts)
+                        wait.progress();
+                } else if ((got & POLLOUT) && !starts) {
+                    wait.progress();
+                }
+            }
+            if (PQstatus(conn) != CONNECTION_OK)
+                break;
+            PGresult *next = PQgetResult(conn);
+            if (!next) {
+                endAnswer();
+                continue;
+            }
+            if (PQresultStatus(next) == PGRES_PIPELINE_SYNC) {
+                PQclear(next);
+                break;
+            }
+            if (!current)
+                current = wrap(next);
+            else
+                PQclear(next);
+        }
+        if (PQstatus(conn) == CONNECTION_OK)
+            PQexitPipelineMode(conn);
+        else
+            // Gone: the answers that came are kept, the rest failed.
+            endAnswer();
+        for (; answer < answers.size(); ++answer)
+            if (answers[answer])
+                prepared.remove(*answers[answer]);
+        while (results.size() < size_t(steps.size()))
+            results.push_back(failed());
+        return results;
+    }
+
+    // Sends what the change holds back: its start and its writes, then
+    // statement (if any) and the look-ups made ahead, in one round trip.
+    // Throws for the first step that failed; the result of statement.
+    Result flush(const std::optional<Step> &statement)
+    {
+        for (int attempt = 0;; ++attempt) {
+            QVector<Step> steps;
+            const int starts = beginPending ? int(beginSteps().size()) : 0;
+            if (beginPending)
+                steps << beginSteps();
+            steps << deferred;
+            const int writes = int(deferred.size());
+            if (statement)
+                steps << *statement;
+            const QVector<Step> looked = statement ? ahead : QVector<Step>();
+            steps << looked;
+            if (steps.isEmpty())
+                return wrap(nullptr);
+            std::vector<Result> results = pipeline(steps);
+            const bool lost = this->lost();
+            // Nothing was written yet when the start itself failed on a lost
+            // connection: it runs again once on a new one.
+            if (beginPending && lost && attempt == 0 && dropped == Wake::Ready && writes == 0
+                && PQresultStatus(results[0].get()) != PGRES_COMMAND_OK) {
+                reconnect();
+                continue;
+            }
+            const bool wasPending = beginPending;
+            beginPending = false;
+            deferred.clear();
+            if (statement)
+                ahead.clear();
+            if (wasPending) {
+                const PGresult *version = results[starts - 1].get();
+                for (int i = 0; i < starts; ++i) {
+                    const PGresult *r = results[i].get();
+                    const ExecStatusType status = PQresultStatus(r);
+                    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+                        continue;
+                    if (dropped != Wake::Ready || lost)
+                        unreachable();
+                    if (qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "55P03") == 0)
+                        throw RecordsError(shown, lockHeld());
+                    check(r, QStringLiteral("cannot start a change"));
+                }
+                if (PQntuples(version) == 1)
+                    lockedVersion = cellKey(version, 0);
+            }
+            for (int i = starts; i < starts + writes; ++i)
+                check(results[i].get(), steps[i].what);
+            if (!statement)
+                return wrap(nullptr);
+            for (int i = 0; i < looked.size(); ++i) {
+                Result &r = results[starts + writes + 1 + i];
+                if (PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+                    answered.emplace_back(answerKey(looked[i]), std::move(r));
+            }
+            Result result = std::move(results[starts + writes]);
+            check(result.get(), statement->what);
+            return result;
+        }
+    }
+
+    // A statement in a change that holds something back, or whose answer
+    // came ahead.
+    Result execInChange(const Step &step)
+    {
+        const QByteArray key = answerKey(step);
+        for (auto it = answered.begin(); it != answered.end(); ++it)
+            if (it->first == key) {
+                Result result = std::move(it->second);
+                answered.erase(it);
+                return result;
+            }
+        return flush(step);
     }
 
     Result execOnce(const QString &sql, const Params &params)
@@ -1180,14 +1428,52 @@ std::optional<qint64> PgConnection::keyAtOffset(const QString &table, qint64 key
                                      QStringLiteral("cannot read the table %1").arg(table)));
 }
 
+namespace {
+
+Step readStep(const PgHandle &h, const QString &table, qint64 key)
+{
+    h.meta(table);
+    // In a change of rows the row is the change's until it ends.
+    const QString sql = h.rowLocks ? QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1 FOR UPDATE")
+                                   : QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1");
+    return Step{sql.arg(quoted(table)), Params() << key, QStringLiteral("cannot read the table %1").arg(table)};
+}
+
+Step findFirstStep(const PgHandle &h, const QString &table, int field, const QString &text)
+{
+    const TableMeta &meta = h.metaField(table, field);
+    // Exact and case-sensitive: the text columns compare byte by byte
+    // (collation "C") and their index serves the look-up. A field of another
+    // type is compared as the text it reads as.
+    const QString column = quoted(meta.fields[field]);
+    const QString condition = meta.isText(field) ? QStringLiteral("%1 = $1::text").arg(column)
+                                                 : QStringLiteral("%1::text = $1::text").arg(column);
+    // In a change of rows the row found is the change's until it ends.
+    const QString sql = h.rowLocks
+                            ? QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1 FOR UPDATE")
+                            : QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1");
+    return Step{sql.arg(quoted(table), condition), Params() << text,
+                QStringLiteral("cannot read the table %1").arg(table)};
+}
+
+} // namespace
+
+void PgConnection::readAhead(const QString &table, qint64 key)
+{
+    if (m_handle->transactionDepth > 0)
+        m_handle->ahead << readStep(*m_handle, table, key);
+}
+
+void PgConnection::findFirstAhead(const QString &table, int field, const QString &text)
+{
+    if (m_handle->transactionDepth > 0)
+        m_handle->ahead << findFirstStep(*m_handle, table, field, text);
+}
+
 std::optional<Row> PgConnection::read(const QString &table, qint64 key)
 {
-    m_handle->meta(table);
-    // In a change of rows the row is the change's until it ends.
-    const QString sql = m_handle->rowLocks ? QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1 FOR UPDATE")
-                                           : QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1");
-    Result result = m_handle->exec(sql.arg(quoted(table)), Params() << key,
-                                   QStringLiteral("cannot read the table %1").arg(table));
+    const Step step = readStep(*m_handle, table, key);
+    Result result = m_handle->exec(step.sql, step.params, step.what);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return rowOf(result.get(), 0);
@@ -1308,6 +1594,8 @@ DataVersion PgConnection::dataVersion()
     // lock, in a read group as the group sees the database.
     try {
         PgHandle &h = *m_handle;
+        if (h.transactionDepth > 0 && h.beginPending)
+            h.flush(std::nullopt);
         if (h.transactionDepth > 0 && h.lockedVersion)
             return DataVersion{h.serial, 0, *h.lockedVersion + h.writesUnderLock};
         // The version moves outside the group's snapshot: the group keeps
@@ -1409,19 +1697,8 @@ QVector<TextRow> PgConnection::readOrderedTexts(const QString &table, const QVec
 
 std::optional<Row> PgConnection::findFirst(const QString &table, int field, const QString &text)
 {
-    const TableMeta &meta = m_handle->metaField(table, field);
-    // Exact and case-sensitive: the text columns compare byte by byte
-    // (collation "C") and their index serves the look-up. A field of another
-    // type is compared as the text it reads as.
-    const QString column = quoted(meta.fields[field]);
-    const QString condition = meta.isText(field) ? QStringLiteral("%1 = $1::text").arg(column)
-                                                 : QStringLiteral("%1::text = $1::text").arg(column);
-    // In a change of rows the row found is the change's until it ends.
-    const QString sql = m_handle->rowLocks
-                            ? QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1 FOR UPDATE")
-                            : QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1");
-    Result result = m_handle->exec(sql.arg(quoted(table), condition), Params() << text,
-                                   QStringLiteral("cannot read the table %1").arg(table));
+    const Step step = findFirstStep(*m_handle, table, field, text);
+    Result result = m_handle->exec(step.sql, step.params, step.what);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return rowOf(result.get(), 0);
@@ -1471,10 +1748,10 @@ void PgConnection::update(const QString &table, qint64 key, const FieldChanges &
     params << key;
     OwnChange change(*this);
     ++m_handle->writesUnderLock;
-    m_handle->exec(QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\" = $%3")
-                       .arg(quoted(table), sets.join(QLatin1String(", ")))
-                       .arg(params.texts.size()),
-                   params, QStringLiteral("cannot write to the table %1").arg(table));
+    m_handle->deferred << Step{QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\" = $%3")
+                                   .arg(quoted(table), sets.join(QLatin1String(", ")))
+                                   .arg(params.texts.size()),
+                               params, QStringLiteral("cannot write to the table %1").arg(table)};
     change.commit();
 }
 
@@ -1504,14 +1781,37 @@ qint64 PgConnection::insert(const QString &table, const FieldChanges &values)
     return key.value_or(0);
 }
 
+void PgConnection::append(const QString &table, const FieldChanges &values)
+{
+    m_handle->requireWritable();
+    const TableMeta &meta = m_handle->meta(table);
+    if (values.isEmpty()) {
+        insert(table, values);
+        return;
+    }
+    QStringList names, marks;
+    Params params;
+    for (const auto &value : values) {
+        names << quoted(meta.fields.value(value.first));
+        marks << QStringLiteral("$%1").arg(marks.size() + 1);
+        params << value.second;
+    }
+    OwnChange change(*this);
+    ++m_handle->writesUnderLock;
+    m_handle->deferred << Step{QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(quoted(table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+                               params, QStringLiteral("cannot add a row to the table %1").arg(table)};
+    change.commit();
+}
+
 void PgConnection::remove(const QString &table, qint64 key)
 {
     m_handle->requireWritable();
     m_handle->meta(table);
     OwnChange change(*this);
     ++m_handle->writesUnderLock;
-    m_handle->exec(QStringLiteral("DELETE FROM %1 WHERE \"ID\" = $1").arg(quoted(table)), Params() << key,
-                   QStringLiteral("cannot delete from the table %1").arg(table));
+    m_handle->deferred << Step{QStringLiteral("DELETE FROM %1 WHERE \"ID\" = $1").arg(quoted(table)), Params() << key,
+                               QStringLiteral("cannot delete from the table %1").arg(table)};
     change.commit();
 }
 
@@ -1549,6 +1849,15 @@ void PgConnection::startChange(bool rows)
     try {
         m_handle->ensureConnected();
         m_handle->databaseLimits();
+        m_handle->forgetChange();
+        m_handle->rowLocks = rows && !m_handle->oldDesign;
+        if (m_handle->rowLocks) {
+            // Sent with the change's first statement.
+            m_handle->beginPending = true;
+            m_handle->lockedVersion.reset();
+            m_handle->writesUnderLock = 0;
+            return;
+        }
         // The writers' lock first: every read of the change is made under
         // it. Nothing is read or written yet, so a lost connection or a
         // conflict here is simply tried again.
@@ -1595,6 +1904,25 @@ void PgConnection::commit()
         return;
     h.lockedVersion.reset();
     h.rowLocks = false;
+    h.ahead.clear();
+    h.answered.clear();
+    if (h.beginPending && h.deferred.isEmpty() && !h.rollbackOnly) {
+        // Nothing was sent: nothing to commit.
+        h.forgetChange();
+        return;
+    }
+    if (!h.rollbackOnly && !h.lost()) {
+        // The writes held back answer before the commit is sent.
+        try {
+            h.flush(std::nullopt);
+        } catch (...) {
+            h.forgetChange();
+            if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
+                h.run("ROLLBACK");
+            throw;
+        }
+    }
+    h.forgetChange();
     if (h.rollbackOnly) {
         h.rollbackOnly = false;
         if (!h.lost())
@@ -1632,6 +1960,7 @@ void PgConnection::rollback()
     h.rollbackOnly = false;
     h.lockedVersion.reset();
     h.rowLocks = false;
+    h.forgetChange();
     // A lost connection took the change with it: nothing is left to undo.
     if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
         h.simple("ROLLBACK", QStringLiteral("cannot roll back"));

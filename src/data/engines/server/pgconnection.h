@@ -78,6 +78,9 @@ public:
     std::optional<Row> findFirst(const QString &table, int field, const QString &text) override;
     void update(const QString &table, qint64 key, const FieldChanges &changes) override;
     qint64 insert(const QString &table, const FieldChanges &values) override;
+    void append(const QString &table, const FieldChanges &values) override;
+    void findFirstAhead(const QString &table, int field, const QString &text) override;
+    void readAhead(const QString &table, qint64 key) override;
     void remove(const QString &table, qint64 key) override;
     void removeAll(const QString &table) override;
     void begin() override;
