@@ -184,6 +184,16 @@ struct Bare {
 
 // ---- One worker process ----------------------------------------------------------
 
+// The bare side's connection, or the program's records connection.
+std::unique_ptr<Bare> connectWorker(const QString &location, bool bare)
+{
+    if (bare)
+        return std::make_unique<Bare>(location);
+    inv::Module1::dbPath = location;
+    inv::Module1::OpenRecordsConnection();
+    return nullptr;
+}
+
 struct Counts {
     qint64 taken = 0, putBack = 0, lowered = 0;
 };
@@ -194,13 +204,7 @@ struct Counts {
 int clerkWorker(const QString &location, bool bare, const QString &go, const QString &stop,
                 const QStringList &names)
 {
-    std::unique_ptr<Bare> own;
-    if (bare) {
-        own = std::make_unique<Bare>(location);
-    } else {
-        inv::Module1::dbPath = location;
-        inv::Module1::OpenRecordsConnection();
-    }
+    std::unique_ptr<Bare> own = connectWorker(location, bare);
     touch(go + QStringLiteral(".ready.%1").arg(QCoreApplication::applicationPid()));
     waitFor(go);
     QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
@@ -254,13 +258,7 @@ int clerkWorker(const QString &location, bool bare, const QString &go, const QSt
 // "cleared NAME units" per name, counted under the clear's own lock.
 int clearWorker(const QString &location, bool bare, const QString &go, const QString &stop)
 {
-    std::unique_ptr<Bare> own;
-    if (bare) {
-        own = std::make_unique<Bare>(location);
-    } else {
-        inv::Module1::dbPath = location;
-        inv::Module1::OpenRecordsConnection();
-    }
+    std::unique_ptr<Bare> own = connectWorker(location, bare);
     touch(go + QStringLiteral(".ready.clear"));
     waitFor(go);
     QMap<QString, qint64> cleared;

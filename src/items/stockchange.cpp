@@ -79,9 +79,10 @@ Outcome changeQuantity(Direction direction, const QString &itemNo, const QString
 
     // One lock of the file from the look-up to the write: no other program
     // can change the row in between, so what is written follows what was
-    // read. A refusal lets it go unused.
+    // read. A refusal lets it go unused. On a server only the item's row is
+    // locked: changes of other items go on meanwhile.
     Module1::OpenCheckConnection();
-    Transaction transaction(Module1::records());
+    Transaction transaction(Module1::records(), Transaction::Scope::Rows);
     Module1::OpenItems();
     Recordset &items = *Module1::rsItems;
     Outcome outcome;
@@ -133,11 +134,10 @@ Outcome changeQuantity(Direction direction, const QString &itemNo, const QString
     transaction.commit();
     outcome.changed = true;
 
-    // The labels show the row as stored.
-    if (items.FindFirst(kItemNo, itemNo)) {
-        outcome.remaining = items.text(kRemaining);
-        outcome.status = items.text(kStatus);
-    }
+    // The labels show the row as stored: what was written under the row's
+    // lock, committed whole.
+    outcome.remaining = QString::number(*stored);
+    outcome.status = *status;
     return outcome;
 }
 

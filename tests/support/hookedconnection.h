@@ -95,13 +95,6 @@ public:
         m_inner->begin();
         done("begin");
     }
-    // A change of rows is hooked as any change.
-    void beginRows() override
-    {
-        m_inner->beginRows();
-        done("begin");
-    }
-    bool locksRows() const override { return m_inner->locksRows(); }
     void commit() override
     {
         m_inner->commit();

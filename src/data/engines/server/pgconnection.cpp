@@ -160,6 +160,36 @@ void dropConnection(PGconn *conn)
     PQconsumeInput(conn);
 }
 
+// Sends what is queued on conn and waits until its next result can be
+// taken without blocking, or the connection is gone; *end tells how the wait
+// ended (anything but Ready: the connection was dropped).
+void awaitResult(PGconn *conn, ServerWait &wait, bool quietResets, Wake *end)
+{
+    for (;;) {
+        const int flushed = PQflush(conn);
+        if (flushed < 0) {
+            dropConnection(conn);
+            return;
+        }
+        if (flushed == 0 && !PQisBusy(conn))
+            return;
+        const short got = wait.step(PQsocket(conn), short(POLLIN | (flushed ? POLLOUT : 0)));
+        if (wait.end() != Wake::Ready) {
+            *end = wait.end();
+            dropConnection(conn);
+            return;
+        }
+        if (got & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
+            if (!PQconsumeInput(conn))
+                return; // the connection is gone: the result says so
+            if (quietResets)
+                wait.progress();
+        } else if ((got & POLLOUT) && quietResets) {
+            wait.progress();
+        }
+    }
+}
+
 // Waits for every result of what was sent on conn (non-blocking mode) and
 // returns the first error among them, or else the last one; *end tells how
 // the wait ended (anything but Ready: the connection was dropped).
@@ -170,29 +200,7 @@ Result awaitAnswer(PGconn *conn, const QString &line, int limitMs, bool quietRes
     Result last = wrap(nullptr);
     Result firstError = wrap(nullptr);
     for (;;) {
-        for (;;) {
-            const int flushed = PQflush(conn);
-            if (flushed < 0) {
-                dropConnection(conn);
-                break;
-            }
-            if (flushed == 0 && !PQisBusy(conn))
-                break;
-            const short got = wait.step(PQsocket(conn), short(POLLIN | (flushed ? POLLOUT : 0)));
-            if (wait.end() != Wake::Ready) {
-                *end = wait.end();
-                dropConnection(conn);
-                break;
-            }
-            if (got & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
-                if (!PQconsumeInput(conn))
-                    break; // the connection is gone: the result says so
-                if (quietResets)
-                    wait.progress();
-            } else if ((got & POLLOUT) && quietResets) {
-                wait.progress();
-            }
-        }
+        awaitResult(conn, wait, quietResets, end);
         if (PQstatus(conn) != CONNECTION_OK) {
             // Gone: what libpq still holds says so, and nothing more comes.
             while (PGresult *rest = PQgetResult(conn)) {
@@ -736,13 +744,13 @@ struct PgHandle {
     // The version as the read group under way saw it first.
     std::optional<qint64> groupVersion;
 
-    // A change costs as few waits for the server as it can: its start (the
-    // writers' lock and the version) is sent with its first statement, its
-    // writes (whose answers it needs not) with its next statement or before
-    // its commit, and the look-ups it says it makes next with the statement
-    // before them, all in one round trip each (libpq's pipeline). A commit
-    // is only ever sent once the writes before it have answered, so that a
-    // lost connection during a write still means that nothing was written.
+    // A change costs as few waits for the server as it can: the start of a
+    // change of rows (the writers' lock and the version) is sent with its
+    // first statement, a change's writes (whose answers it needs not) with
+    // its next statement or its commit, and the look-ups it says it makes
+    // next with the statement before them, all in one round trip each
+    // (libpq's pipeline). See commitWithWrites for what a lost connection
+    // then means.
     bool beginPending = false;
     QVector<Step> deferred;
     QVector<Step> ahead;
@@ -1008,7 +1016,7 @@ struct PgHandle {
     // Sends the steps in one round trip and waits for every answer: one
     // result per step (an error for a step the server skipped after an
     // error, or that a lost connection took).
-    std::vector<Result> pipeline(const QVector<Step> &steps)
+    std::vector<Result> pipeline(const QVector<Step> &steps, bool starts)
     {
         if (busy)
             throw RecordsError(shown, QStringLiteral("the program is still waiting for the server's answer to "
@@ -1051,7 +1059,6 @@ struct PgHandle {
         sent = sent && PQpipelineSync(conn);
         // A change's start waits for the writers' lock and the rows other
         // clerks' changes hold, as long as the server's lock wait lasts.
-        const bool starts = beginPending;
         const int limitMs = starts ? g_lockWaitMs + std::min(kLockGraceMs, g_answerLimitMs) : g_answerLimitMs;
         ServerWait wait(starts ? QStringLiteral("Waiting for another clerk's change to %1 to finish...").arg(shown)
                                : answerLine(),
@@ -1073,29 +1080,11 @@ struct PgHandle {
             ++answer;
         };
         while (sent) {
-            for (;;) {
-                const int flushed = PQflush(conn);
-                if (flushed < 0) {
-                    dropConnection(conn);
-                    break;
-                }
-                if (flushed == 0 && !PQisBusy(conn))
-                    break;
-                const short got = wait.step(PQsocket(conn), short(POLLIN | (flushed ? POLLOUT : 0)));
-                if (wait.end() != Wake::Ready) {
-                    dropped = wait.end();
-                    droppedAfterMs = limitMs;
-                    dropConnection(conn);
-                    break;
-                }
-                if (got & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
-                    if (!PQconsumeInput(conn))
-                        break;
-                    if (!starts)
-                        wait.progress();
-                } else if ((got & POLLOUT) && !starts) {
-                    wait.progress();
-                }
+            Wake end = Wake::Ready;
+            awaitResult(conn, wait, !starts, &end);
+            if (end != Wake::Ready) {
+                dropped = end;
+                droppedAfterMs = limitMs;
             }
             if (PQstatus(conn) != CONNECTION_OK)
                 break;
@@ -1144,7 +1133,7 @@ struct PgHandle {
             steps << looked;
             if (steps.isEmpty())
                 return wrap(nullptr);
-            std::vector<Result> results = pipeline(steps);
+            std::vector<Result> results = pipeline(steps, beginPending);
             const bool lost = this->lost();
             // Nothing was written yet when the start itself failed on a lost
             // connection: it runs again once on a new one.
@@ -1187,6 +1176,50 @@ struct PgHandle {
             check(result.get(), statement->what);
             return result;
         }
+    }
+
+    // Commits a change whose writes (and maybe its start) are held back,
+    // all in one round trip. The server runs nothing after a statement it
+    // refuses or dies at (and says so before it goes), so such an answer
+    // means that nothing was written; a connection lost without a word from
+    // the server leaves the commit's outcome unknown.
+    void commitWithWrites()
+    {
+        QVector<Step> steps;
+        const bool starting = beginPending;
+        const int starts = starting ? int(beginSteps().size()) : 0;
+        if (starting)
+            steps << beginSteps();
+        steps << deferred;
+        steps << Step{QStringLiteral("COMMIT"), {}, QStringLiteral("cannot save the change"), true};
+        forgetChange();
+        std::vector<Result> results = pipeline(steps, starting);
+        for (int i = 0; i + 1 < steps.size(); ++i) {
+            const PGresult *r = results[i].get();
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+                continue;
+            if (!PQresultErrorField(r, PG_DIAG_SQLSTATE))
+                break; // no word from the server
+            if (!lost() && PQtransactionStatus(conn) != PQTRANS_IDLE)
+                run("ROLLBACK");
+            if (i < starts && !lost() && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "55P03") == 0)
+                throw RecordsError(shown, lockHeld());
+            check(r, steps[i].what);
+        }
+        PGresult *done = results.back().get();
+        if (PQresultStatus(done) == PGRES_COMMAND_OK) {
+            if (qstrcmp(PQcmdStatus(done), "ROLLBACK") == 0)
+                throw RecordsError(shown, QStringLiteral("a part of the change failed, nothing was written"));
+            return;
+        }
+        if (lost())
+            throw RecordsError(shown, QString::fromUtf8(PQerrorMessage(conn)).trimmed(),
+                               RecordsError::Kind::OutcomeUnknown);
+        const QString why = QString::fromUtf8(PQresultErrorField(done, PG_DIAG_MESSAGE_PRIMARY));
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+            run("ROLLBACK");
+        throw RecordsError(shown, QStringLiteral("the change could not be saved, nothing was written (%1)").arg(why));
     }
 
     // A statement in a change that holds something back, or whose answer
@@ -1911,16 +1944,10 @@ void PgConnection::commit()
         h.forgetChange();
         return;
     }
-    if (!h.rollbackOnly && !h.lost()) {
-        // The writes held back answer before the commit is sent.
-        try {
-            h.flush(std::nullopt);
-        } catch (...) {
-            h.forgetChange();
-            if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
-                h.run("ROLLBACK");
-            throw;
-        }
+    if (!h.rollbackOnly && !h.lost() && !h.deferred.isEmpty()) {
+        // The writes held back go with the commit.
+        h.commitWithWrites();
+        return;
     }
     h.forgetChange();
     if (h.rollbackOnly) {
