@@ -123,14 +123,17 @@ Outcome changeQuantity(Direction direction, const QString &itemNo, const QString
     // The quantity, its status and the maximum are written together or not
     // at all.
     const double formerRemaining = LeadingNumber(items.text(kRemaining));
+    // Read before the row is written: the history copies them.
+    const QVariant number = items.Fields(kItemNo);
+    const QVariant name = items.Fields(kItemName);
     items.setField(kStatus, *status);
     items.setField(kRemaining, int(*stored));
     if (raise)
         items.setField(kMaxQuantity, int(*stored));
     items.Update();
     Journal::write(*items.connection(),
-                   direction == Direction::Add ? Journal::Kind::StockAdd : Journal::Kind::StockLess,
-                   items.Fields(kItemNo), items.Fields(kItemName), *stored - formerRemaining, int(*stored));
+                   direction == Direction::Add ? Journal::Kind::StockAdd : Journal::Kind::StockLess, number, name,
+                   *stored - formerRemaining, int(*stored));
     transaction.commit();
     outcome.changed = true;
 

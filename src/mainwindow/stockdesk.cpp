@@ -84,8 +84,10 @@ Outcome removeOne(const std::optional<ItemKey> &key)
     // which a click by name locks: a click by number on another item of the
     // same name takes that lock too before it looks for the row, so two
     // clicks never both add a row for one name.
-    if (key->by == ItemKey::By::Number && connection->locksRows())
+    if (key->by == ItemKey::By::Number && connection->locksRows()) {
+        connection->findFirstAhead(tally.table(), tally.fieldIndex(kItemName), name);
         connection->findFirst(items.table(), items.fieldIndex(kItemName), name);
+    }
     const double remaining = LeadingNumber(items.text(kRemaining));
     if (!(remaining > 0))
         return unchanged; // no stock: nothing to take, nothing to count
