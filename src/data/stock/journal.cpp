@@ -123,7 +123,7 @@ void opening(Connection &connection, const QVariant &itemNo, const QVariant &ite
     // double in between would round it past 2^53.
     const bool whole = remaining.typeId() == QMetaType::LongLong || remaining.typeId() == QMetaType::Int;
     const QVariant change = whole ? QVariant(remaining.toLongLong()) : storedQuantity(quantityOf(remaining));
-    connection.insert(kTable, storedRow(kind, itemNo, itemName, change, remaining));
+    connection.append(kTable, storedRow(kind, itemNo, itemName, change, remaining));
 }
 
 bool available(Connection &connection)

@@ -96,6 +96,9 @@ constexpr int kLockGraceMs = 5000;
 // windows repaint.
 constexpr int kTellAfterMs = 250;
 
+// The most writes a change holds back before it sends them.
+constexpr int kWritesABatch = 1000;
+
 // How a wait for the server ended.
 enum class Wake { Ready, Expired, GivenUp };
 
@@ -1834,6 +1837,9 @@ void PgConnection::append(const QString &table, const FieldChanges &values)
     m_handle->deferred << Step{QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(quoted(table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
                                params, QStringLiteral("cannot add a row to the table %1").arg(table)};
+    // A long run of rows (an import) goes in batches, each one round trip.
+    if (m_handle->deferred.size() >= kWritesABatch && m_handle->transactionDepth > 1)
+        m_handle->flush(std::nullopt);
     change.commit();
 }
 
