@@ -92,7 +92,8 @@ public:
     void endRead() override;
 
     // Every connection listens to the channel "inventory", on which the
-    // triggers name the table that changed.
+    // triggers name the rows of the table that changed, and whether a name
+    // may have.
     int changeSocket() override;
     QVector<TableChange> takeTableChanges() override;
 
@@ -117,8 +118,7 @@ public:
     void numberPastKeys();
     // Inside a change: adds rows to a table a thousand or so a statement
     // (each row its values for fields, in that order; keys as given among
-    // them, or numbered), where one statement a row would move the version
-    // row as often.
+    // them, or numbered).
     void insertRows(const QString &table, const QVector<int> &fields, const QVector<Row> &rows);
 
 private:
