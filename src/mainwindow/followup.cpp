@@ -16,7 +16,25 @@
 
 namespace inv {
 
-OthersFollower::OthersFollower(frmmain *window) : QObject(window), m_window(window) { }
+namespace {
+
+constexpr int kFirstRetryMs = 500;
+constexpr int kLastRetryMs = 8000;
+// How often a connection under way is looked at.
+constexpr int kConnectingStepMs = 100;
+constexpr int kSettleMs = 1500;
+
+} // namespace
+
+OthersFollower::OthersFollower(frmmain *window)
+    : QObject(window), m_window(window), m_healTimer(new QTimer(this)), m_settleTimer(new QTimer(this))
+{
+    m_healTimer->setSingleShot(true);
+    connect(m_healTimer, &QTimer::timeout, this, &OthersFollower::heal);
+    m_settleTimer->setSingleShot(true);
+    m_settleTimer->setInterval(kSettleMs);
+    connect(m_settleTimer, &QTimer::timeout, this, &OthersFollower::settle);
+}
 
 // ---- Other clerks' changes ---------------------------------------------------
 
@@ -44,12 +62,80 @@ void OthersFollower::follow()
         QTimer::singleShot(100, this, &OthersFollower::follow);
         return;
     }
+    if (m_cutOff)
+        return; // the lists are read whole once the connection is back
     ui::guarded(m_window, [this] {
         try {
             followChanges();
         } catch (const RecordsError &e) {
             // A lost server is said once, by the action that meets it; the
             // lists follow when it is back.
+            if (e.kind() != RecordsError::Kind::Unreachable)
+                throw;
+        }
+    });
+    // A connection lost under the watch shows as its socket closing.
+    const std::shared_ptr<Connection> connection = m_window->session()->records();
+    if (connection && connection->reconnectStep() != Connection::Liveness::Live)
+        startHealing();
+    else if (connection && connection->changeSocket() >= 0)
+        m_settleTimer->start();
+}
+
+void OthersFollower::startHealing()
+{
+    if (m_cutOff)
+        return;
+    m_cutOff = true;
+    m_settleTimer->stop();
+    m_retryMs = kFirstRetryMs;
+    watch(); // the lost socket is watched no more
+    m_window->showNotLive(true);
+    m_healTimer->start(kConnectingStepMs);
+}
+
+void OthersFollower::heal()
+{
+    const std::shared_ptr<Connection> connection = m_window->session()->records();
+    if (!connection)
+        return;
+    switch (connection->reconnectStep()) {
+    case Connection::Liveness::Connecting:
+        m_healTimer->start(kConnectingStepMs);
+        return;
+    case Connection::Liveness::Down:
+        m_healTimer->start(m_retryMs);
+        m_retryMs = std::min(m_retryMs * 2, kLastRetryMs);
+        return;
+    case Connection::Liveness::Live:
+        break;
+    }
+    m_cutOff = false;
+    m_window->showNotLive(false);
+    watch();
+    // Read whole: only the lines that differ change, the selection stays.
+    for (const QString &table : {QStringLiteral("Items"), QStringLiteral("Itemsout")})
+        noteChange(TableChange{table, {}, true, true});
+    follow();
+}
+
+void OthersFollower::settle()
+{
+    const std::shared_ptr<Connection> connection = m_window->session()->records();
+    if (m_cutOff || !connection || !m_window->transactionPanelShown())
+        return;
+    if (Waits::active() || !m_window->isEnabled() || m_following) {
+        m_settleTimer->start();
+        return;
+    }
+    ui::guarded(m_window, [&] {
+        try {
+            if (connection->dataVersion() == m_tallyVersion && m_tallyVersion.known())
+                return;
+            for (const QString &table : {QStringLiteral("Items"), QStringLiteral("Itemsout")})
+                noteChange(TableChange{table, {}, true, true});
+            followChanges();
+        } catch (const RecordsError &e) {
             if (e.kind() != RecordsError::Kind::Unreachable)
                 throw;
         }
@@ -105,6 +191,12 @@ void OthersFollower::followChanges()
             if (change.table == QLatin1String("Itemsout"))
                 followTallyList(change);
         }
+        // Notices that came in with the answers to these reads woke no
+        // watch: they are followed next, in one go.
+        for (const TableChange &change : connection->takeTableChanges())
+            noteChange(change);
+        if (!m_changed.isEmpty())
+            QTimer::singleShot(0, this, &OthersFollower::follow);
     } catch (const RecordsError &) {
         // Followed again at the next call.
         m_following = false;

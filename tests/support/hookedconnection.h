@@ -106,6 +106,7 @@ public:
         done("rollback");
     }
     int changeSocket() override { return m_inner->changeSocket(); }
+    Liveness reconnectStep() override { return m_inner->reconnectStep(); }
     QVector<inv::TableChange> takeTableChanges() override { return m_inner->takeTableChanges(); }
     int schemaVersion() override { return m_inner->schemaVersion(); }
     void upgradeSchema() override { m_inner->upgradeSchema(); }

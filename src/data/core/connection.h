@@ -240,6 +240,16 @@ public:
     // the event loop (-1: this engine does not tell, and the lists follow at
     // the next action); it may change after a lost connection comes back.
     virtual int changeSocket() { return -1; }
+    // Whether the connection is there, and the next step of making it again
+    // when it is not. Never blocks and never throws: each call advances a
+    // connection under way by what the network has answered meanwhile (the
+    // caller calls again soon while Connecting, later while Down, when the
+    // last attempt failed and none is under way). Once Live again the
+    // connection listens for changes again (on a new changeSocket), and
+    // takeTableChanges reports every table whole: what was told while it
+    // was cut off is gone. Engines without a connection to lose are Live.
+    enum class Liveness { Live, Connecting, Down };
+    virtual Liveness reconnectStep() { return Liveness::Live; }
     // What other programs changed since the last call, one entry per table,
     // drained without waiting: what the socket told, and what came in
     // meanwhile with the answers to this program's own statements.

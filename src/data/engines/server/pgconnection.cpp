@@ -377,6 +377,21 @@ RecordsError connectFailure(const QString &shown, const QString &why, Wake end, 
     return RecordsError(shown, why, RecordsError::Kind::Unreachable);
 }
 
+// The start of a connection by options, nothing waited for yet; nullptr
+// when out of memory.
+PGconn *startConnect(const ConnectOptions &options)
+{
+    std::vector<const char *> keys, values;
+    for (size_t i = 0; i < options.keys.size(); ++i) {
+        keys.push_back(options.keys[i].constData());
+        values.push_back(options.values[i].constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    ++g_connectionsMade;
+    return PQconnectStartParams(keys.data(), values.data(), 0);
+}
+
 // A new connection to location, made without blocking: the windows go on
 // repainting, and the attempt ends after the connect limit or when the
 // clerk gives it up. Throws RecordsError.
@@ -386,15 +401,7 @@ PGconn *connectWithin(const QString &location, const QString &shown)
     if (!options)
         throw RecordsError(shown, QStringLiteral("the address cannot be read as a server address (a postgresql:// "
                                                  "address or key=value settings, as libpq reads them)"));
-    std::vector<const char *> keys, values;
-    for (size_t i = 0; i < options->keys.size(); ++i) {
-        keys.push_back(options->keys[i].constData());
-        values.push_back(options->values[i].constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    ++g_connectionsMade;
-    PGconn *conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    PGconn *conn = startConnect(*options);
     if (!conn)
         throw RecordsError(shown, QStringLiteral("out of memory"));
     std::unique_ptr<PGconn, void (*)(PGconn *)> held(conn, PQfinish);
@@ -589,6 +596,8 @@ struct PgHandle {
     {
         if (conn)
             PQfinish(conn);
+        if (attempt)
+            PQfinish(attempt);
         auto &handles = registry();
         auto it = handles.find(location);
         if (it != handles.end() && it->second.expired())
@@ -638,6 +647,7 @@ struct PgHandle {
     // is made.
     void connectNow()
     {
+        dropAttempt();
         PGconn *made = connectWithin(location, shown);
         if (conn)
             PQfinish(conn);
@@ -647,6 +657,52 @@ struct PgHandle {
         prepared.clear();
         sessionLimits();
     }
+
+    // A connection made again in steps, none of them waiting (reconnectStep):
+    // the attempt under way and when it started.
+    PGconn *attempt = nullptr;
+    QElapsedTimer attemptClock;
+    int attemptLimitMs = 0;
+
+    void dropAttempt()
+    {
+        if (attempt)
+            PQfinish(attempt);
+        attempt = nullptr;
+    }
+
+    // Advances the attempt by what its socket has ready now; a failed or
+    // overdue attempt is dropped. True once the new connection is made.
+    bool advanceAttempt()
+    {
+        if (!attempt) {
+            const std::optional<ConnectOptions> options = connectOptions(location);
+            if (!options)
+                return false;
+            attempt = startConnect(*options);
+            if (!attempt || PQstatus(attempt) == CONNECTION_BAD) {
+                dropAttempt();
+                return false;
+            }
+            attemptLimitMs = options->connectLimitMs;
+            attemptClock.start();
+            attemptState = PGRES_POLLING_WRITING;
+        }
+        while (attemptState != PGRES_POLLING_OK && attemptState != PGRES_POLLING_FAILED) {
+            pollfd watched{PQsocket(attempt), attemptState == PGRES_POLLING_READING ? short(POLLIN) : short(POLLOUT),
+                           0};
+            if (watched.fd < 0 || ::poll(&watched, 1, 0) <= 0)
+                break;
+            attemptState = PQconnectPoll(attempt);
+        }
+        if (attemptState == PGRES_POLLING_FAILED || (attemptState != PGRES_POLLING_OK
+                                                     && attemptClock.elapsed() > attemptLimitMs)) {
+            dropAttempt();
+            return false;
+        }
+        return attemptState == PGRES_POLLING_OK && PQstatus(attempt) == CONNECTION_OK;
+    }
+    PostgresPollingStatusType attemptState = PGRES_POLLING_WRITING;
 
     // A connection that went away is made again before anything starts:
     // the next action after a lost server works once it is back.
@@ -1814,6 +1870,36 @@ void PgConnection::rollback()
     // A lost connection took the change with it: nothing is left to undo.
     if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
         h.simple("ROLLBACK", QStringLiteral("cannot roll back"));
+}
+
+Connection::Liveness PgConnection::reconnectStep()
+{
+    PgHandle &h = *m_handle;
+    if (!h.lost()) {
+        h.dropAttempt();
+        return Liveness::Live;
+    }
+    // A change or a read cut off is the action's to report; its statements
+    // wait on this connection and must not meet another one.
+    if (h.inTransaction() || h.busy)
+        return Liveness::Down;
+    if (!h.advanceAttempt())
+        return h.attempt ? Liveness::Connecting : Liveness::Down;
+    PGconn *made = std::exchange(h.attempt, nullptr);
+    PQsetnonblocking(made, 1);
+    PQfinish(h.conn);
+    h.conn = made;
+    h.dropped = Wake::Ready;
+    h.serial = g_connectionsMade;
+    h.prepared.clear();
+    try {
+        h.sessionLimits();
+        h.listen();
+    } catch (const RecordsError &) {
+        // Lost again already: the next step starts over.
+        return Liveness::Down;
+    }
+    return h.lost() ? Liveness::Down : Liveness::Live;
 }
 
 int PgConnection::changeSocket()

@@ -89,6 +89,7 @@ public:
     // triggers name the rows of the table that changed, and whether a name
     // may have.
     int changeSocket() override;
+    Liveness reconnectStep() override;
     QVector<TableChange> takeTableChanges() override;
 
     // The number of server connections made so far in this process
