@@ -5,6 +5,8 @@
 # unix socket only (no TCP), and writes that socket's folder to DIR/host; the
 # tests connect as the user that runs them, who is the cluster's superuser
 # (local connections are trusted). stop shuts it down and removes it.
+# halt stops the running server and keeps its cluster, as a server being
+# restarted; resume starts it again on the same cluster and socket.
 #
 # The server never runs as root: when the tests do (CI), it runs as the
 # `postgres` system user that Debian's package creates.
@@ -13,7 +15,7 @@ set -euo pipefail
 action="${1:-}"
 dir="${2:-}"
 if [ -z "$action" ] || [ -z "$dir" ]; then
-  echo "usage: pgserver.sh start|stop DIR" >&2
+  echo "usage: pgserver.sh start|stop|halt|resume DIR" >&2
   exit 2
 fi
 
@@ -46,6 +48,13 @@ stop() {
   rm -f "$dir/host"
 }
 
+start_server() {
+  local base="$1"
+  as_server "$bindir/pg_ctl" start -D "$base/data" -w -t 60 -l "$base/server.log" \
+    -o "-c listen_addresses='' -c unix_socket_directories='$base' -c max_connections=300 -c shared_buffers=32MB -c fsync=off -c full_page_writes=off" \
+    >/dev/null || { cat "$base/server.log" >&2; exit 1; }
+}
+
 case "$action" in
 start)
   mkdir -p "$dir"
@@ -57,15 +66,20 @@ start)
   echo "$base" >"$dir/host"
   as_server "$bindir/initdb" -D "$base/data" -U "$(id -un)" --auth=trust -E UTF8 --locale=C.UTF-8 \
     >"$base/initdb.log" 2>&1 || { cat "$base/initdb.log" >&2; exit 1; }
-  as_server "$bindir/pg_ctl" start -D "$base/data" -w -t 60 -l "$base/server.log" \
-    -o "-c listen_addresses='' -c unix_socket_directories='$base' -c max_connections=300 -c shared_buffers=32MB -c fsync=off -c full_page_writes=off" \
-    >/dev/null || { cat "$base/server.log" >&2; exit 1; }
+  start_server "$base"
   ;;
 stop)
   stop
   ;;
+halt)
+  base="$(cat "$dir/host")"
+  as_server "$bindir/pg_ctl" stop -D "$base/data" -m fast -w >/dev/null
+  ;;
+resume)
+  start_server "$(cat "$dir/host")"
+  ;;
 *)
-  echo "usage: pgserver.sh start|stop DIR" >&2
+  echo "usage: pgserver.sh start|stop|halt|resume DIR" >&2
   exit 2
   ;;
 esac
