@@ -383,6 +383,34 @@ private slots:
         QCOMPARE(prompts.messages.size(), 0);
     }
 
+    // Another clerk's change committed while this window reads for a
+    // notice: the server tells of it with the answer to that read, which
+    // wakes no watch of the socket. The window still ends on it.
+    void aNoticeWithAReadsAnswerIsFollowed()
+    {
+        if (!testing::onServer())
+            QSKIP("only a server tells of other clerks' changes");
+        TestDb db(m_dir->path());
+        db.misc("admin", "pw").item("T-200", "Toner", 5, 10, "50%").item("S-310", "Stapler", 8, 8, "100%");
+        bool armed = false;
+        testing::ScopedFactory hooked([&](const QString &path) -> std::shared_ptr<Connection> {
+            return std::make_shared<testing::HookedConnection>(testing::openLocation(path), [&](const QString &call) {
+                if (!armed || call != "dataVersion")
+                    return;
+                armed = false;
+                m_other->insert(QStringLiteral("Itemsout"), {{1, "S-310"}, {2, "Stapler"}, {4, 2}});
+            });
+        });
+        QVERIFY(loadMain(db));
+        testing::ScriptedPrompts prompts;
+        armed = true;
+        m_other->insert(QStringLiteral("Itemsout"), {{1, "T-200"}, {2, "Toner"}, {4, 3}});
+        QTRY_VERIFY_WITH_TIMEOUT(!armed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(m_main->lstremove), (QStringList{"Stapler      (2)", "Toner      (3)"}),
+                                  10000);
+        QCOMPARE(prompts.messages.size(), 0);
+    }
+
 private:
     // Halts or resumes the test server (tests/pgserver.sh).
     static bool server(const char *action)
