@@ -17,7 +17,7 @@
 
 #include "data/engines/file/keyedfile.h"
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "ui/prompts.h"
 
@@ -205,8 +205,7 @@ void BM_ClicksDuringBackup(benchmark::State &state)
     const int pauseMs = int(state.range(1));
     const QString dest = QDir(f.dir.path()).filePath(QStringLiteral("Backup.mdb"));
     startRun(f.path);
-    Module1::OpenMisc();
-    frmmain main;
+    frmmain main(bench::runSession());
     if (!main.Form_Load())
         qFatal("the main window did not load");
     main.show();
@@ -247,7 +246,7 @@ void BM_ClicksDuringBackup(benchmark::State &state)
     state.counters["alone_max_ms"] = alone.ms.empty() ? 0 : *std::max_element(alone.ms.begin(), alone.ms.end());
     state.counters["alone_refused"] = alone.refused;
     QFile::remove(dest);
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 } // namespace

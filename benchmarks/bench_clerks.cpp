@@ -22,7 +22,8 @@
 #include "admin/provisioning.h"
 #include "data/core/fields.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
+#include "data/stock/session.h"
 #include "mainwindow/stockdesk.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,15 @@
 using namespace bench;
 
 namespace {
+
+// The run's session: its records connection open on location.
+std::shared_ptr<inv::Session> g_session;
+void openSession(const QString &location)
+{
+    g_session = std::make_shared<inv::Session>(location);
+    g_session->holdUpgrades(false);
+    g_session->openStart();
+}
 
 constexpr int kStartRemaining = 30000;
 constexpr int kBase = 32000;
@@ -189,8 +199,7 @@ std::unique_ptr<Bare> connectWorker(const QString &location, bool bare)
 {
     if (bare)
         return std::make_unique<Bare>(location);
-    inv::Module1::dbPath = location;
-    inv::Module1::OpenRecordsConnection();
+    openSession(location);
     return nullptr;
 }
 
@@ -219,7 +228,7 @@ int clerkWorker(const QString &location, bool bare, const QString &go, const QSt
         if (bare) {
             countedIn = own->click(name);
         } else {
-            const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(name);
+            const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(*g_session, name);
             if (!removal.changed || !removal.tally)
                 qFatal("a click took nothing out of %s: %s", qPrintable(name), qPrintable(removal.message));
             countedIn = removal.tally->key;
@@ -233,7 +242,7 @@ int clerkWorker(const QString &location, bool bare, const QString &go, const QSt
         if (bare) {
             lowered = own->undo(name, countedIn);
         } else {
-            const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(name, countedIn);
+            const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(*g_session, name, countedIn);
             if (!undo.changed || !undo.message.isEmpty())
                 qFatal("an undo was refused: %s", qPrintable(undo.message));
             lowered = bool(undo.tally);
@@ -270,7 +279,7 @@ int clearWorker(const QString &location, bool bare, const QString &go, const QSt
                 cleared[it.key()] += *it;
             continue;
         }
-        const auto connection = inv::Module1::records();
+        const auto connection = g_session->records();
         inv::Transaction transaction(connection);
         const QStringList fields = connection->fields(QStringLiteral("Itemsout"));
         const int nameField = int(fields.indexOf(inv::kItemName));
@@ -280,7 +289,7 @@ int clearWorker(const QString &location, bool bare, const QString &go, const QSt
             rows[inv::fieldText(row.values.value(nameField))] +=
                 inv::fieldText(row.values.value(quantityField)).toLongLong();
         });
-        inv::StockDesk::clearTally();
+        inv::StockDesk::clearTally(*g_session);
         transaction.commit();
         for (auto it = rows.cbegin(); it != rows.cend(); ++it)
             cleared[it.key()] += *it;
@@ -427,7 +436,7 @@ Figures run(const QString &self, const QString &location, int items, int clerks,
             f.exact = false;
     }
     if (!bare) {
-        const auto connection = inv::Module1::openConnection(location);
+        const auto connection = inv::openConnection(location);
         if (!inv::Journal::unbalanced(*connection).isEmpty())
             f.exact = false;
     }

@@ -20,7 +20,7 @@
 
 #include "benchsupport.h"
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 
 #include <QAccessible>
@@ -74,8 +74,7 @@ private:
 std::unique_ptr<frmmain> openMain(Fixture &f)
 {
     startRun(f.path);
-    Module1::OpenMisc();
-    auto main = std::make_unique<frmmain>();
+    auto main = std::make_unique<frmmain>(bench::runSession());
     if (!main->Form_Load())
         qFatal("the main window did not load");
     main->show();
@@ -124,7 +123,7 @@ void BM_Click(benchmark::State &state)
     state.counters["bare_us"] = bareWall / clicks * 1e6;
     state.counters["ratio"] = clickWall / bareWall;
     main.reset();
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 // One scan: the number typed into the box, then Enter, as a scanner sends it.
@@ -171,7 +170,7 @@ void BM_Scan(benchmark::State &state)
     }
     // Every click and every scan took its unit (the item starts with plenty).
     main.reset();
-    Module1::reset();
+    bench::runSession().reset();
     SqliteDb check(f.path);
     const QString left = check.pragma(
         QStringLiteral("SELECT remaining_quantity FROM Items WHERE item_no = '%1'").arg(number).toUtf8().constData());
@@ -195,11 +194,9 @@ void BM_Fill(benchmark::State &state)
     for (auto _ : state) {
         std::unique_ptr<frmmain> loaded;
         if (!kShowTransaction) {
-            Module1::reset();
-            Module1::dbPath = f.path;
-            Module1::OpenRecordsConnection();
-            Module1::OpenMisc();
-            loaded = std::make_unique<frmmain>();
+            bench::runSession().reset();
+            bench::startRun(f.path);
+            loaded = std::make_unique<frmmain>(bench::runSession());
         }
         const double w0 = wallSeconds();
         if (kShowTransaction) {
@@ -227,7 +224,7 @@ void BM_Fill(benchmark::State &state)
     state.counters["bare_us"] = bareWall / double(state.iterations()) * 1e6;
     state.counters["ratio"] = fillWall / bareWall;
     main.reset();
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 void BM_Load(benchmark::State &state)
@@ -293,7 +290,7 @@ void checks(int n)
                 "ends the wait)\n",
                 n, wakeUps() - before, seconds);
     main.reset();
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 #include "benchsupport.h"
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmremain.h"
 #include "mainwindow/frmremoved.h"
 
@@ -68,7 +68,7 @@ void settle()
 template <typename Grid>
 std::unique_ptr<Grid> openGrid()
 {
-    auto grid = std::make_unique<Grid>();
+    auto grid = std::make_unique<Grid>(bench::runSession());
     if (!grid->Form_Load())
         return nullptr;
     grid->show();
@@ -82,9 +82,8 @@ void BM_Grid(benchmark::State &state)
     const int n = int(state.range(0));
     Fixture &f = fixture(n);
     BareRead bare(f, std::is_same_v<Grid, frmremain> ? kRemainSql : kRemovedSql);
-    Module1::reset();
-    Module1::dbPath = f.path;
-    Module1::OpenRecordsConnection();
+    bench::runSession().reset();
+    bench::startRun(f.path);
     double gridWall = 0, bareWall = 0, memory = 0, before = 0, open = 0;
     for (auto _ : state) {
         malloc_trim(0);
@@ -118,7 +117,7 @@ void BM_Grid(benchmark::State &state)
     state.counters["mem_ratio"] = memory / runs;
     state.counters["mb_before"] = before / runs;
     state.counters["mb_open"] = open / runs;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 void BM_Remaining(benchmark::State &state)
@@ -134,9 +133,8 @@ void BM_Removed(benchmark::State &state)
 template <typename Grid>
 void idleCheck(const char *title, int n)
 {
-    Module1::reset();
-    Module1::dbPath = fixture(n).path;
-    Module1::OpenRecordsConnection();
+    bench::runSession().reset();
+    bench::startRun(fixture(n).path);
     std::unique_ptr<Grid> grid = openGrid<Grid>();
     grid->DataGrid1->scrollToBottom();
     settle();
@@ -156,7 +154,7 @@ void idleCheck(const char *title, int n)
                 title, n, wakeUps() - before);
     grid.reset();
     settle();
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 } // namespace

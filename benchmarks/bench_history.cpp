@@ -24,7 +24,7 @@
 #include "data/engines/file/sqlcipherconnection.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "reports/frmhistory.h"
 #include "reports/frmreorder.h"
@@ -110,11 +110,11 @@ private:
 void useConnections(bool history)
 {
     if (history)
-        Module1::setConnectionFactory([](const QString &p) { return SqlCipherConnection::open(p); });
+        inv::setConnectionFactory([](const QString &p) { return SqlCipherConnection::open(p); });
     else
-        Module1::setConnectionFactory(
+        inv::setConnectionFactory(
             [](const QString &p) { return std::make_shared<WithoutHistory>(SqlCipherConnection::open(p)); });
-    Module1::OpenRecordsConnection();
+    bench::runSession()->openStart();
 }
 
 // ---- The click -----------------------------------------------------------
@@ -128,7 +128,7 @@ void BM_ClickWithHistory(benchmark::State &state)
     const int n = int(state.range(0));
     auto &f = cached<ClickFixture>(n);
     startRun(f.path);
-    frmmain window;
+    frmmain window(bench::runSession());
     if (!window.Form_Load()) {
         state.SkipWithError("the main window did not load");
         return;
@@ -164,7 +164,7 @@ void BM_ClickWithHistory(benchmark::State &state)
     const double count = double(state.iterations()) * kBlock;
     state.counters["without_us"] = without / count * 1e6;
     state.counters["ratio"] = with / without;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 // ---- The history window --------------------------------------------------
@@ -238,7 +238,7 @@ void BM_HistoryOpen(benchmark::State &state)
     for (auto _ : state) {
         double block = 0;
         for (int i = 0; i < kBlock; ++i) {
-            frmhistory window; // made untimed: the timed part reads and shows the first page
+            frmhistory window(bench::runSession()); // made untimed: the timed part reads and shows the first page
             // For comparison only (not in the ratio): the bare read right
             // after a window was made, as the window's own read comes.
             const double c0 = wallSeconds();
@@ -263,14 +263,14 @@ void BM_HistoryOpen(benchmark::State &state)
     state.counters["bare_us"] = bareTime / count * 1e6;
     state.counters["bare_after_making_us"] = bareCold / count * 1e6;
     state.counters["ratio"] = open / bareTime;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 void BM_HistoryPageTurn(benchmark::State &state)
 {
     auto &f = cached<HistoryFixture>(int(state.range(0)));
     startRun(f.path);
-    frmhistory window;
+    frmhistory window(bench::runSession());
     if (!window.Form_Load()) {
         state.SkipWithError("the window did not load");
         return;
@@ -300,7 +300,7 @@ void BM_HistoryPageTurn(benchmark::State &state)
     const double count = double(state.iterations()) * kBlock;
     state.counters["bare_us"] = bareTime / count * 1e6;
     state.counters["ratio"] = turns / bareTime;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 // ---- The history on a server --------------------------------------------
@@ -436,7 +436,7 @@ void BM_ReorderOpen(benchmark::State &state)
     double open = 0, bareTime = 0;
     size_t sink = 0;
     for (auto _ : state) {
-        frmreorder window;
+        frmreorder window(bench::runSession());
         const double t0 = wallSeconds();
         if (!window.Form_Load()) {
             state.SkipWithError("the window did not load");
@@ -453,7 +453,7 @@ void BM_ReorderOpen(benchmark::State &state)
     benchmark::DoNotOptimize(sink);
     state.counters["bare_us"] = bareTime / double(state.iterations()) * 1e6;
     state.counters["ratio"] = open / bareTime;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 
 #include "data/schema/schema.h"
 #include "data/stock/itemlookup.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "items/frmadd.h"
 #include "items/frmedit.h"
 #include "ui/prompts.h"
@@ -124,7 +124,7 @@ void BM_Add(benchmark::State &state)
                      "'2026-03-10')");
     sqlite3_stmt *commit = bare.prepare("COMMIT");
     Answering answers;
-    frmadd window;
+    frmadd window(bench::runSession());
     window.show();
 
     int next = f.n;
@@ -167,7 +167,7 @@ void BM_Add(benchmark::State &state)
     report(state, windowTotal, bareTotal);
     for (sqlite3_stmt *stmt : {begin, find, insert, commit})
         sqlite3_finalize(stmt);
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 // One keystroke's look-up against the bare SELECT. withBoxes: the edit
@@ -181,7 +181,7 @@ void lookup(benchmark::State &state, bool withBoxes)
     sqlite3_stmt *find = bare.prepare("SELECT item_name, original_quantity, remaining_quantity, Description FROM "
                                       "Items WHERE item_no = ?1 ORDER BY rowid LIMIT 1");
     Answering answers;
-    frmedit window;
+    frmedit window(bench::runSession());
     window.show();
 
     // Each keystroke changes the text: the last item and the one before it
@@ -205,9 +205,10 @@ void lookup(benchmark::State &state, bool withBoxes)
             const Clocks t0 = Clocks::now();
             if (withBoxes) {
                 window.txtitemno_Change();
-            } else if (findByItemNo(ItemTable::Items, typed) == ItemNoMatch::Found) {
+            } else if (const ItemNoFind find = findByItemNo(*bench::runSession(), ItemTable::Items, typed);
+                       find.match == ItemNoMatch::Found) {
                 for (int c = 0; c < 4; ++c)
-                    seen[c] = Module1::rsItems->text(fields[c]);
+                    seen[c] = find.cursor->text(fields[c]);
             }
             w += Clocks::now() - t0;
         }
@@ -232,7 +233,7 @@ void lookup(benchmark::State &state, bool withBoxes)
     }
     report(state, windowTotal, bareTotal);
     sqlite3_finalize(find);
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 void BM_Lookup(benchmark::State &state)

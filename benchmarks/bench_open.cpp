@@ -9,7 +9,7 @@
 #include "admin/provisioning.h"
 #include "data/engines/file/sqlcipherconnection.h"
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -43,17 +43,15 @@ QString makeDatabase(const QTemporaryDir &dir, int items)
 void BM_ActionOpens(benchmark::State &state)
 {
     QTemporaryDir dir;
-    inv::Module1::reset();
-    inv::Module1::dbPath = makeDatabase(dir, int(state.range(0)));
-    inv::Module1::OpenRecordsConnection();
+    bench::runSession().reset();
+    bench::startRun(makeDatabase(dir, int(state.range(0))));
     for (auto _ : state) {
-        inv::Module1::OpenCheckConnection();
-        inv::Module1::OpenMisc();
-        inv::Module1::OpenItems();
-        inv::Module1::OpenItemsout();
-        benchmark::DoNotOptimize(inv::Module1::rsItems.get());
+        bench::runSession()->check();
+        benchmark::DoNotOptimize(bench::runSession()->miscRow().get());
+        benchmark::DoNotOptimize(bench::runSession()->open(QStringLiteral("Items")).get());
+        benchmark::DoNotOptimize(bench::runSession()->open(QStringLiteral("Itemsout")).get());
     }
-    inv::Module1::reset();
+    bench::runSession().reset();
 }
 BENCHMARK(BM_ActionOpens)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -11,7 +11,7 @@
 #include "benchsupport.h"
 
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/stockdesk.h"
 
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ void BM_Removal(benchmark::State &state)
     for (auto _ : state) {
         const double w0 = wallSeconds(), c0 = cpuSeconds();
         for (int i = 0; i < kBlock; ++i) {
-            if (!StockDesk::removeOne(name).changed) {
+            if (!StockDesk::removeOne(*bench::runSession(), name).changed) {
                 state.SkipWithError("the click took no unit");
                 return;
             }
@@ -87,7 +87,7 @@ void BM_Removal(benchmark::State &state)
     state.counters["bare_cpu_us"] = bareCpu / n * 1e6;
     state.counters["ratio"] = removalWall / bareWall;
     state.counters["cpu_ratio"] = removalCpu / bareCpu;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 } // namespace

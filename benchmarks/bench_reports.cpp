@@ -14,7 +14,7 @@
 #include "benchsupport.h"
 
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "reports/frmprint.h"
 #include "reports/frmprintl.h"
 
@@ -122,7 +122,7 @@ void pageTurn(benchmark::State &state, const char *table, const char *bareSql, i
     const int n = int(state.range(0));
     auto &f = fixture(n);
     startRun(f.path);
-    Window window;
+    Window window(bench::runSession());
     if (!window.Form_Load()) {
         state.SkipWithError("the window did not load");
         return;
@@ -159,7 +159,7 @@ void pageTurn(benchmark::State &state, const char *table, const char *bareSql, i
     state.counters["bare_us"] = bareTime / count * 1e6;
     state.counters["ratio"] = turnTime / bareTime;
     state.counters["page_rows"] = n - last;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 void BM_ItemListLastPage(benchmark::State &state)

@@ -23,7 +23,7 @@
 
 #include "admin/provisioning.h"
 #include "data/engines/server/pgconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 
 #include <QApplication>
@@ -119,8 +119,7 @@ private:
 std::unique_ptr<frmmain> openMain(ServerFixture &f)
 {
     startRun(f.location);
-    Module1::OpenMisc();
-    auto main = std::make_unique<frmmain>();
+    auto main = std::make_unique<frmmain>(bench::runSession());
     if (!main->Form_Load())
         qFatal("the main window did not load");
     main->show();
@@ -181,14 +180,14 @@ void BM_ServerClick(benchmark::State &state)
     state.counters["bare_us"] = bareWall / clicks * 1e6;
     state.counters["ratio"] = clickWall / bareWall;
     main.reset();
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 // Waits, untimed, until the server's word of another program's change can
 // be read on the window's connection (a second at most).
 bool changeTold()
 {
-    pollfd watch{Module1::records()->changeSocket(), POLLIN, 0};
+    pollfd watch{bench::runSession()->records()->changeSocket(), POLLIN, 0};
     return watch.fd >= 0 && ::poll(&watch, 1, 1000) == 1;
 }
 
@@ -243,7 +242,7 @@ void BM_FollowOtherClerk(benchmark::State &state)
     state.counters["bare_us"] = bareWall / double(state.iterations()) * 1e6;
     state.counters["ratio"] = followWall / bareWall;
     main.reset();
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 void BM_ServerLoad(benchmark::State &state)
@@ -254,8 +253,7 @@ void BM_ServerLoad(benchmark::State &state)
     double loadWall = 0, bareWall = 0;
     for (auto _ : state) {
         startRun(f.location);
-        Module1::OpenMisc();
-        auto loaded = std::make_unique<frmmain>();
+        auto loaded = std::make_unique<frmmain>(bench::runSession());
         const double w0 = wallSeconds();
         if (!loaded->Form_Load()) {
             state.SkipWithError("the main window did not load");
@@ -274,7 +272,7 @@ void BM_ServerLoad(benchmark::State &state)
         bareWall += w2 - w1;
         state.SetIterationTime(w1 - w0);
         loaded.reset();
-        Module1::reset();
+        bench::runSession().reset();
     }
     state.counters["bare_us"] = bareWall / double(state.iterations()) * 1e6;
     state.counters["ratio"] = loadWall / bareWall;

@@ -16,7 +16,7 @@
 #include "admin/provisioning.h"
 #include "data/engines/file/sqlcipherconnection.h"
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "startup/frmflash.h"
 #include "startup/frmwelcome.h"
 #include "startup/startup.h"
@@ -93,7 +93,7 @@ int child(int argc, char **argv, const timespec &t0)
         std::printf("%.3f\n", watcher.splashPainted);
         return 0;
     }
-    inv::Module1::setProgramFolder(QString::fromLocal8Bit(argv[3]));
+    inv::setProgramFolder(QString::fromLocal8Bit(argv[3]));
     if (!inv::startup::Start())
         return 2;
     QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(3); });

@@ -18,7 +18,7 @@
 #include "benchsupport.h"
 
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "reports/frmstatus.h"
 
 #include <QApplication>
@@ -141,7 +141,7 @@ void BM_OpenStatusWindow(benchmark::State &state)
     double windowTime = 0, sortedTime = 0, indexedTime = 0;
     for (auto _ : state) {
         const double t0 = wallSeconds();
-        auto window = std::make_unique<frmstatus>();
+        auto window = std::make_unique<frmstatus>(bench::runSession());
         if (!window->Form_Load()) {
             state.SkipWithError("the window failed to load");
             return;
@@ -173,7 +173,7 @@ void BM_OpenStatusWindow(benchmark::State &state)
     state.counters["index_us"] = indexedTime / runs * 1e6;
     state.counters["ratio"] = windowTime / sortedTime;
     state.counters["index_ratio"] = windowTime / indexedTime;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 constexpr int kBlock = 16;
@@ -183,7 +183,7 @@ void BM_SelectInStatusWindow(benchmark::State &state)
     const int n = int(state.range(0));
     auto &f = fixture(n);
     startRun(f.path);
-    frmstatus window;
+    frmstatus window(bench::runSession());
     if (!window.Form_Load()) {
         state.SkipWithError("the window failed to load");
         return;
@@ -226,7 +226,7 @@ void BM_SelectInStatusWindow(benchmark::State &state)
     const double selections = double(state.iterations()) * kBlock;
     state.counters["bare_us"] = bareTime / selections * 1e6;
     state.counters["ratio"] = windowTime / bareTime;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 } // namespace

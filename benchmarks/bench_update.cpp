@@ -16,7 +16,7 @@
 #include "benchsupport.h"
 
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/status.h"
 #include "items/frmupdate.h"
 
@@ -148,7 +148,7 @@ void BM_Change(benchmark::State &state)
     auto &f = fixture(int(state.range(0)));
     startRun(f.path);
     BareChange bare(f);
-    frmupdate window;
+    frmupdate window(bench::runSession());
     if (!window.Form_Load()) {
         state.SkipWithError("the window did not load");
         return;
@@ -178,7 +178,7 @@ void BM_Change(benchmark::State &state)
     const double n = double(state.iterations()) * kBlock;
     state.counters["bare_us"] = bareWall / n * 1e6;
     state.counters["ratio"] = windowWall / bareWall;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 void BM_Load(benchmark::State &state)
@@ -189,7 +189,7 @@ void BM_Load(benchmark::State &state)
     double windowWall = 0, bareWall = 0;
     for (auto _ : state) {
         const double w0 = wallSeconds();
-        auto *window = new frmupdate;
+        auto *window = new frmupdate(bench::runSession());
         if (!window->Form_Load()) {
             state.SkipWithError("the window did not load");
             delete window;
@@ -208,7 +208,7 @@ void BM_Load(benchmark::State &state)
     }
     state.counters["bare_us"] = bareWall / double(state.iterations()) * 1e6;
     state.counters["ratio"] = windowWall / bareWall;
-    Module1::reset();
+    bench::runSession().reset();
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 #include "admin/provisioning.h"
 #include "data/engines/file/keyedfile.h"
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
+#include "data/stock/session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -258,13 +259,20 @@ private:
     sqlite3_stmt *m_begin, *m_item, *m_tally, *m_commit;
 };
 
-// Sets the program's records file and opens its connection, as the main
-// window's load leaves it.
+// The run a benchmark drives, as the program hands it to its windows.
+inline std::shared_ptr<inv::Session> &runSession()
+{
+    static std::shared_ptr<inv::Session> run;
+    return run;
+}
+
+// A run on the records file at path, its connection open there, as the
+// main window's load leaves it after a log-in.
 inline void startRun(const QString &path)
 {
-    inv::Module1::reset();
-    inv::Module1::dbPath = path;
-    inv::Module1::OpenRecordsConnection();
+    runSession() = std::make_shared<inv::Session>(path);
+    runSession()->holdUpgrades(false);
+    runSession()->openStart();
 }
 
 inline double wallSeconds()

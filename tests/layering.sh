@@ -16,17 +16,7 @@ cd "$top"
 
 # Includes that reach up today and are being removed by work in progress;
 # delete a line here once its include is gone (the check names the stale ones).
-known_exceptions=(
-  # The interface asks whether a location is a server and refuses writes in
-  # view-only use through the global state: both are to reach it from the
-  # session or the engine instead.
-  "src/data/core/connection.cpp data/engines/server/pgconnection.h"
-  "src/data/core/connection.cpp data/stock/module1.h"
-  # Same work: the interface reads the schema version, and the cursor's
-  # writes refuse view-only use through the global state.
-  "src/data/core/connection.cpp data/schema/schema.h"
-  "src/data/core/recordset.cpp data/stock/module1.h"
-)
+known_exceptions=()
 
 # The widget-free routines beside their windows, as src/CMakeLists.txt lists them.
 mapfile -t actions < <(sed -n '/^set(ACTION_SOURCES/,/^)/p' src/CMakeLists.txt | grep -o '[a-z/]*\.cpp')

@@ -1,6 +1,6 @@
 // The about window: its seven lines, read-only, and the homepage link.
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "startup/frmhelp.h"
 #include "support/scriptedprompts.h"
@@ -51,7 +51,7 @@ private slots:
     {
         QFETCH(bool, restricted);
         QTemporaryDir dir;
-        Module1::setProgramFolder(dir.path());
+        inv::setProgramFolder(dir.path());
         testing::TestDb(dir.path()).misc("admin", "pw");
         QVERIFY(testing::startRun());
         std::unique_ptr<frmmain> main(testing::loadWindow<frmmain>());

@@ -2,7 +2,7 @@
 // a name a screen reader can read: the caption of the label that stands
 // beside it (its buddy) or a name of its own.
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "items/frmadd.h"
 #include "items/frmdelete.h"
 #include "items/frmedit.h"
@@ -49,7 +49,10 @@ namespace {
 template <typename W>
 QWidget *built()
 {
-    return new W;
+    if constexpr (std::is_constructible_v<W, std::shared_ptr<Session>>)
+        return new W(testing::session());
+    else
+        return new W;
 }
 template <typename W>
 QWidget *loaded()
@@ -66,7 +69,7 @@ struct Window {
 const Window kWindows[] = {
     {"frmflash", built<frmflash>},
     {"frmwelcome", loaded<frmwelcome>},
-    {"frmaccount", []() -> QWidget * { return new frmaccount(nullptr); }},
+    {"frmaccount", []() -> QWidget * { return new frmaccount(testing::session(), nullptr); }},
     {"frmlogin", loaded<frmlogin>},
     {"frmuser", built<frmuser>},
     {"frmhelp", built<frmhelp>},

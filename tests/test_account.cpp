@@ -2,7 +2,7 @@
 // main window: blanks, trimming, the two states of the change, the database
 // that is written.
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/passwords.h"
 #include "mainwindow/frmmain.h"
 #include "startup/frmaccount.h"

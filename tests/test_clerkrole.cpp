@@ -10,7 +10,7 @@
 #include "data/schema/schema.h"
 #include "data/stock/itemlookup.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "items/itemrecords.h"
 #include "items/stockchange.h"
 #include "mainwindow/stockdesk.h"
@@ -75,7 +75,7 @@ private slots:
             QSKIP("runs on the test server (INVENTORY_TEST_ENGINE=server)");
     }
 
-    void cleanup() { Module1::reset(); }
+    void cleanup() { testing::session().reset(); }
 
     void theGuidesGrantsAreWhatTheProgramNeeds()
     {
@@ -107,31 +107,31 @@ private slots:
         QCOMPARE(run(owner, statements), QString());
 
         // Without the grants the clerk reads nothing: the test would show it.
-        Module1::dbPath = clerk;
-        Module1::OpenRecordsConnection();
+        testing::openRun(clerk);
 
         // The desk.
-        const auto click = StockDesk::removeOne(QStringLiteral("Toner"));
+        const auto click = StockDesk::removeOne(*testing::session(), QStringLiteral("Toner"));
         QVERIFY2(click.changed && click.message.isEmpty(), qPrintable(click.message));
-        const auto undo = StockDesk::undoRemoval(QStringLiteral("Toner"), click.tally->key);
+        const auto undo = StockDesk::undoRemoval(*testing::session(), QStringLiteral("Toner"), click.tally->key);
         QVERIFY2(undo.changed && undo.message.isEmpty(), qPrintable(undo.message));
-        QVERIFY(StockDesk::removeOne(QStringLiteral("Folder")).changed);
-        QVERIFY(StockDesk::clearTally().changed);
+        QVERIFY(StockDesk::removeOne(*testing::session(), QStringLiteral("Folder")).changed);
+        QVERIFY(StockDesk::clearTally(*testing::session()).changed);
 
         // The item windows and the update window.
         using ItemRecords::Result;
-        QCOMPARE(ItemRecords::addItem({"Z-1", "Zip ties", "10", "8", "bag of 100"}).result, Result::Written);
-        QCOMPARE(ItemRecords::editItem({"Z-1", "Cable ties", "10", "8", "bag of 100"}).result, Result::Written);
-        const auto more = StockChange::changeQuantity(StockChange::Direction::Add, "Z-1", "Cable ties", "5");
+        QCOMPARE(ItemRecords::addItem(*testing::session(), {"Z-1", "Zip ties", "10", "8", "bag of 100"}).result, Result::Written);
+        QCOMPARE(ItemRecords::editItem(*testing::session(), {"Z-1", "Cable ties", "10", "8", "bag of 100"}).result, Result::Written);
+        const auto more = StockChange::changeQuantity(*testing::session(), StockChange::Direction::Add, "Z-1", "Cable ties", "5");
         QVERIFY2(more.changed, qPrintable(more.message));
-        QCOMPARE(findByItemNo(ItemTable::Items, QStringLiteral("Z-1")), ItemNoMatch::Found);
-        QVERIFY(deleteShownRow(shownRow(ItemTable::Items)));
+        const ItemNoFind find = findByItemNo(*testing::session(), ItemTable::Items, QStringLiteral("Z-1"));
+        QCOMPARE(find.match, ItemNoMatch::Found);
+        QVERIFY(deleteShownRow(*testing::session(), shownRow(ItemTable::Items, *find.cursor)));
 
         // The account.
-        Module1::OpenMisc();
-        QVERIFY(startup::checkAccount(QStringLiteral("admin"), QStringLiteral("pw")));
-        startup::writeAccount(QStringLiteral("keeper"), QStringLiteral("new pw"));
-        QVERIFY(startup::checkAccount(QStringLiteral("keeper"), QStringLiteral("new pw")));
+        QVERIFY(startup::checkAccount(testing::session()->miscRow().get(), QStringLiteral("admin"), QStringLiteral("pw")));
+        startup::writeAccount(*testing::session()->miscRow(), QStringLiteral("keeper"), QStringLiteral("new pw"));
+        QVERIFY(startup::checkAccount(testing::session()->miscRow().get(), QStringLiteral("keeper"),
+                                      QStringLiteral("new pw")));
 
         // Every change entered the history, which balances...
         auto cn = testing::openLocation(owner);

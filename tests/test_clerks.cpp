@@ -7,7 +7,7 @@
 #include "data/core/fields.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/status.h"
 #include "mainwindow/stockdesk.h"
 #include "support/testdb.h"
@@ -116,7 +116,7 @@ private slots:
         std::unique_ptr<TestDb> db = testing::newRecordsRun(dir);
         db->item("T-1", "Toner", 10, 10, "100%").item("I-1", "Ink", 10, 10, "100%");
 
-        const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(QStringLiteral("Toner"));
+        const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(*testing::session(), QStringLiteral("Toner"));
         QVERIFY(removal.changed && removal.tally);
         // The other clerk, through a connection of its own.
         if (cleared)
@@ -130,7 +130,7 @@ private slots:
         if (!cleared)
             testing::execSql(db->path(), QStringLiteral("UPDATE Itemsout SET quantity = 2 WHERE item_name = 'Toner'"));
 
-        const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(QStringLiteral("Toner"), removal.tally->key);
+        const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(*testing::session(), QStringLiteral("Toner"), removal.tally->key);
         QVERIFY(undo.changed);
         QVERIFY(undo.message.isEmpty());
         QCOMPARE(bool(undo.tally), !cleared);
@@ -174,7 +174,7 @@ private slots:
         const QString name = action.section(':', 1);
         std::optional<qint64> countedIn;
         if (verb == QLatin1String("undo") || verb == QLatin1String("clear")) {
-            const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(name.isEmpty() ? QStringLiteral("Ink") : name);
+            const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*testing::session(), name.isEmpty() ? QStringLiteral("Ink") : name);
             QVERIFY(click.changed && click.tally);
             countedIn = click.tally->key;
         }
@@ -205,11 +205,11 @@ private slots:
         inv::StockDesk::Outcome outcome;
         try {
             if (verb == QLatin1String("click"))
-                outcome = inv::StockDesk::removeOne(name);
+                outcome = inv::StockDesk::removeOne(*testing::session(), name);
             else if (verb == QLatin1String("undo"))
-                outcome = inv::StockDesk::undoRemoval(name, countedIn);
+                outcome = inv::StockDesk::undoRemoval(*testing::session(), name, countedIn);
             else
-                outcome = inv::StockDesk::clearTally();
+                outcome = inv::StockDesk::clearTally(*testing::session());
         } catch (const inv::RecordsError &e) {
             refusal = e.reason();
         }

@@ -4,7 +4,7 @@
 // that says it is damaged and left untouched, never writes to it, and lets
 // the user choose another file, which is remembered in the default database.
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "startup/frmlogin.h"
 #include "startup/frmwelcome.h"
@@ -45,7 +45,7 @@ private slots:
     {
         QFETCH(QString, damage);
         QFETCH(QString, use);
-        const QString defaultPath = Module1::defaultDatabasePath();
+        const QString defaultPath = inv::defaultDatabasePath();
         const QString damaged = use == "default" ? defaultPath : m_dir->filePath("Damaged.mdb");
         if (damage == "wrongkey") {
             testing::makeBadDatabase(damaged, "otherkey");
@@ -79,14 +79,14 @@ private slots:
         if (use == "main") {
             // The file passed the welcome window and the login; the main
             // window is the first to open it.
-            QVERIFY(!startup::showMain(startup::Mode::Full));
+            QVERIFY(!startup::showMain(testing::session(), startup::Mode::Full));
             QCOMPARE(prompts.messages.size(), 2);
             verifyDamagedMessage(prompts.messages[0].text, damaged);
             verifyDamagedMessage(prompts.messages[1].text, damaged);
             QVERIFY(prompts.messages[1].text.contains("Choose the database file again"));
             welcome = testing::shownWindow<frmwelcome>();
         } else {
-            startup::showWelcome();
+            startup::showWelcome(testing::session());
             welcome = testing::shownWindow<frmwelcome>();
             QVERIFY(welcome);
             if (use == "remembered") {
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].text, QString("Choose DataBase file"));
         QCOMPARE(def.value("Misc", 0, "pat").toString(), spare.path());
-        QCOMPARE(Module1::dbPath, spare.path());
+        QCOMPARE(testing::session()->location(), spare.path());
         welcome->cmdadmin->click();
         QVERIFY(testing::shownWindow<frmlogin>());
         QCOMPARE(testing::fileHash(damaged), hash);

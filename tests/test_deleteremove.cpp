@@ -1,7 +1,7 @@
 // Deleting one row of the removal tally: the lookup as the number is typed,
 // the confirmation, and which row goes.
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "items/frmdelete.h"
 #include "mainwindow/frmdeleteremove.h"
 #include "mainwindow/frmmain.h"
@@ -203,12 +203,12 @@ private slots:
         QLineEdit *number = nullptr;
         QPushButton *remove = nullptr;
         if (items) {
-            auto *w = new frmdelete;
+            auto *w = new frmdelete(testing::session());
             window.reset(w);
             number = w->txtitemno;
             remove = w->cmddelete;
         } else {
-            auto *w = new frmdeleteremove;
+            auto *w = new frmdeleteremove(testing::session());
             window.reset(w);
             number = w->txtitemno;
             remove = w->cmddelete;
@@ -265,7 +265,7 @@ private:
 
     void openWindow()
     {
-        m_window = std::make_unique<frmdeleteremove>();
+        m_window = std::make_unique<frmdeleteremove>(testing::session());
         m_window->show();
     }
 

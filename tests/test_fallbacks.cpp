@@ -119,6 +119,8 @@ public:
         if (depth > 0 && --depth == 0)
             tables = saved;
     }
+    int schemaVersion() override { return kSchemaVersion; }
+    void upgradeSchema() override { }
     void beginRead() override { }
     void endRead() override { }
 

@@ -2,7 +2,7 @@
 // and hide, their widths, and the records connection they re-open.
 
 #include "data/engines/file/sqlcipherconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmremain.h"
 #include "mainwindow/frmremoved.h"
 #include "support/scriptedprompts.h"
@@ -21,8 +21,8 @@ namespace {
 std::unique_ptr<GridWindow> makeGrid(const QString &which)
 {
     if (which == "remain")
-        return std::make_unique<frmremain>();
-    return std::make_unique<frmremoved>();
+        return std::make_unique<frmremain>(testing::session());
+    return std::make_unique<frmremoved>(testing::session());
 }
 
 bool loadGrid(GridWindow &grid)
@@ -102,7 +102,7 @@ private slots:
         TestDb db(m_dir->path());
         db.misc("admin", "pw").item("7", "Toner", 3, 10, "30%", "black").item("2", "Bond paper", 5, 5, "100%");
         db.tally("7", "Toner", 2, "black").tally("2", "Bond paper", 12);
-        Module1::dbPath = db.path();
+        testing::openRun(db.path());
 
         auto grid = makeGrid(which);
         QVERIFY(loadGrid(*grid));
@@ -154,7 +154,7 @@ private slots:
                 db.tally(QString::number(i), QString("Item %1").arg(i), i);
         }
         batch.commit();
-        Module1::dbPath = db.path();
+        testing::openRun(db.path());
         auto grid = makeGrid(which);
         QVERIFY(loadGrid(*grid));
         QAbstractItemModel *model = grid->DataGrid1->model();
@@ -184,46 +184,44 @@ private slots:
         QFETCH(QString, which);
         TestDb db(m_dir->path());
         db.misc("admin", "pw");
-        Module1::dbPath = db.path();
+        testing::openRun(db.path());
         auto grid = makeGrid(which);
         QVERIFY(loadGrid(*grid));
         QCOMPARE(grid->DataGrid1->model()->rowCount(), 0);
         QCOMPARE(visibleHeadings(grid->DataGrid1).value(0), QString("item_no"));
     }
 
-    // Loading moves the records connection to dbPath, and the cursor it
-    // opens stays the program's cursor after the window is gone.
-    void reopensTheConnectionOnDbPath_data() { emptyTable_data(); }
+    // A grid reads the run's database through the run's connection and
+    // moves nothing: not even a database whose own settings name another.
+    void readsTheRunsDatabase_data() { emptyTable_data(); }
 
-    void reopensTheConnectionOnDbPath()
+    void readsTheRunsDatabase()
     {
         QFETCH(QString, which);
         TestDb def(m_dir->path());
         TestDb chosen(m_dir->path(), "Chosen.mdb");
         def.misc("admin", "pw").item("1", "Default item", 1, 1).tally("1", "Default item", 1);
-        chosen.misc("admin", "pw").item("9", "Chosen item", 1, 1).tally("9", "Chosen item", 4);
-        Module1::dbPath = def.path();
-        Module1::OpenRecordsConnection();
-        Module1::dbPath = chosen.path();
+        chosen.misc("admin", "pw", {}, def.path()).item("9", "Chosen item", 1, 1).tally("9", "Chosen item", 4);
+        testing::openRun(chosen.path());
+        const auto records = testing::session()->records();
 
         auto grid = makeGrid(which);
         QVERIFY(loadGrid(*grid));
-        QCOMPARE(Module1::cnRecords->path(), chosen.path());
         QCOMPARE(grid->DataGrid1->model()->index(0, 2).data().toString(), QString("Chosen item"));
         grid.reset();
-        const auto &cursor = which == "remain" ? Module1::rsItems : Module1::rsItemsout;
-        QCOMPARE(cursor->connection()->path(), chosen.path());
+        QCOMPARE(testing::session()->records(), records);
+        QCOMPARE(testing::session()->location(), chosen.path());
     }
 
     void aDatabaseThatCannotBeOpenedIsReported()
     {
         TestDb(m_dir->path()).misc("admin", "pw");
-        Module1::dbPath = m_dir->filePath("Gone.mdb");
+        testing::session()->settle(m_dir->filePath("Gone.mdb"));
         testing::ScriptedPrompts prompts;
-        frmremoved grid;
+        frmremoved grid(testing::session());
         QVERIFY(!grid.Form_Load());
         QCOMPARE(prompts.messages.size(), 1);
-        QVERIFY(prompts.last().text.contains(Module1::dbPath));
+        QVERIFY(prompts.last().text.contains(testing::session()->location()));
         VERIFY_PROMPTS(prompts);
     }
 

@@ -10,7 +10,7 @@
 #include "data/engines/file/sqlcipherconnection.h"
 #include "data/stock/itemlookup.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/reorder.h"
 #include "data/stock/session.h"
 #include "items/itemrecords.h"
@@ -131,7 +131,6 @@ private slots:
     void cleanup()
     {
         testing::endRun();
-        Session::end();
     }
 
     // Each kind of change writes exactly one row, with the account, the
@@ -145,43 +144,48 @@ private slots:
             std::function<void()> prepare, act;
             QString row; // the one row expected: kind|item_no|change|remaining|user; empty: none
         };
-        const auto remove = [] { StockDesk::removeOne(QStringLiteral("Paper")); };
+        const auto remove = [] { StockDesk::removeOne(*testing::session(), QStringLiteral("Paper")); };
         const QVector<Case> cases = {
             {"removal", {}, remove, "removal|P-100|-1|9|clerk"},
-            {"undo", remove, [] { StockDesk::undoRemoval(QStringLiteral("Paper")); }, "undo|P-100|1|10|clerk"},
-            {"clear", {}, [] { StockDesk::clearTally(); }, "clear||0||clerk"},
+            {"undo", remove, [] { StockDesk::undoRemoval(*testing::session(), QStringLiteral("Paper")); }, "undo|P-100|1|10|clerk"},
+            {"clear", {}, [] { StockDesk::clearTally(*testing::session()); }, "clear||0||clerk"},
             {"add",
              {},
              [] {
-                 ItemRecords::addItem(ItemInput{"N-1", "New", "5", "3", "d"});
+                 ItemRecords::addItem(*testing::session(), ItemInput{"N-1", "New", "5", "3", "d"});
              },
              "add|N-1|3|3|clerk"},
             {"edit",
              {},
              [] {
-                 ItemRecords::editItem(ItemInput{"P-100", "Paper", "20", "7", "d"});
+                 ItemRecords::editItem(*testing::session(), ItemInput{"P-100", "Paper", "20", "7", "d"});
              },
              "edit|P-100|-3|7|clerk"},
-            {"delete", [] { findByItemNo(ItemTable::Items, QStringLiteral("P-100")); },
-             [] { deleteShownRow(shownRow(ItemTable::Items)); }, "delete|P-100|-10|0|clerk"},
+            {"delete",
+             {},
+             [] {
+                 const ItemNoFind find = findByItemNo(*testing::session(), ItemTable::Items, QStringLiteral("P-100"));
+                 deleteShownRow(*testing::session(), shownRow(ItemTable::Items, *find.cursor));
+             },
+             "delete|P-100|-10|0|clerk"},
             {"stock add",
              {},
-             [] { StockChange::changeQuantity(StockChange::Direction::Add, "P-100", "Paper", "4"); },
+             [] { StockChange::changeQuantity(*testing::session(), StockChange::Direction::Add, "P-100", "Paper", "4"); },
              "stock add|P-100|4|14|clerk"},
             {"stock less",
              {},
-             [] { StockChange::changeQuantity(StockChange::Direction::Less, "P-100", "Paper", "4"); },
+             [] { StockChange::changeQuantity(*testing::session(), StockChange::Direction::Less, "P-100", "Paper", "4"); },
              "stock less|P-100|-4|6|clerk"},
-            {"removal without stock", {}, [] { StockDesk::removeOne(QStringLiteral("Empty")); }, {}},
+            {"removal without stock", {}, [] { StockDesk::removeOne(*testing::session(), QStringLiteral("Empty")); }, {}},
             {"add of a number in use",
              {},
              [] {
-                 ItemRecords::addItem(ItemInput{"P-100", "Again", "5", "3", "d"});
+                 ItemRecords::addItem(*testing::session(), ItemInput{"P-100", "Again", "5", "3", "d"});
              },
              {}},
             {"less below -32768",
              {},
-             [] { StockChange::changeQuantity(StockChange::Direction::Less, "P-100", "Paper", "40000"); },
+             [] { StockChange::changeQuantity(*testing::session(), StockChange::Direction::Less, "P-100", "Paper", "40000"); },
              {}},
         };
         for (const Case &c : cases) {
@@ -189,7 +193,7 @@ private slots:
             auto db = testing::newRecordsRun(dir);
             db->item("P-100", "Paper", 10, 20, "50%").item("E-1", "Empty", 0, 5, "0%").tally("P-100", "Paper", 3);
             db->balanced();
-            Session::setAccount(QStringLiteral("clerk"));
+            testing::session()->setAccount(QStringLiteral("clerk"));
             if (c.prepare)
                 c.prepare();
             const QStringList before = history(db->path());
@@ -208,17 +212,17 @@ private slots:
     void aRowThatFailsTakesTheChangeWithIt()
     {
         const QVector<std::pair<const char *, std::function<void()>>> changes = {
-            {"removal", [] { StockDesk::removeOne(QStringLiteral("Paper")); }},
-            {"clear", [] { StockDesk::clearTally(); }},
+            {"removal", [] { StockDesk::removeOne(*testing::session(), QStringLiteral("Paper")); }},
+            {"clear", [] { StockDesk::clearTally(*testing::session()); }},
             {"add",
              [] {
-                 ItemRecords::addItem({"N-1", "New", "5", "3", "d"});
+                 ItemRecords::addItem(*testing::session(), {"N-1", "New", "5", "3", "d"});
              }},
             {"edit",
              [] {
-                 ItemRecords::editItem({"P-100", "Paper", "20", "7", "d"});
+                 ItemRecords::editItem(*testing::session(), {"P-100", "Paper", "20", "7", "d"});
              }},
-            {"stock add", [] { StockChange::changeQuantity(StockChange::Direction::Add, "P-100", "Paper", "4"); }},
+            {"stock add", [] { StockChange::changeQuantity(*testing::session(), StockChange::Direction::Add, "P-100", "Paper", "4"); }},
         };
         for (const auto &[name, change] : changes) {
             std::unique_ptr<QTemporaryDir> dir;
@@ -264,9 +268,8 @@ private slots:
             QVERIFY(checkDatabase(db.path()).ok()); // a backup or a restore still takes it
         }
 
-        Module1::dbPath = db.path();
-        Module1::OpenRecordsConnection();
-        QVERIFY(StockDesk::removeOne(QStringLiteral("Paper")).changed);
+        testing::openRun(db.path());
+        QVERIFY(StockDesk::removeOne(*testing::session(), QStringLiteral("Paper")).changed);
     }
 
     // The books add up exactly: quantities past 2^53, where a double no
@@ -337,23 +340,22 @@ private slots:
         QCOMPARE(admin({"check", db.path()}).exitCode, 0);
         QCOMPARE(admin({"history", db.path()}).exitCode, 1);
         QCOMPARE(admin({"reorder", db.path()}).exitCode, 0);
-        Module1::dbPath = db.path();
-        Session::setViewOnly(true);
-        Module1::OpenRecordsConnection();
-        Module1::OpenCheckConnection();
-        QVERIFY(!Journal::available(*Module1::cnCheck));
-        Module1::reset();
+        testing::session() = std::make_shared<inv::Session>(db.path());
+        testing::session()->setViewOnly(true);
+        testing::session()->holdUpgrades(false);
+        testing::session()->openStart();
+        testing::session()->check();
+        QVERIFY(!Journal::available(*testing::session()->records()));
+        testing::session().reset();
         QCOMPARE(testing::fileHash(db.path()), untouched);
 
-        Session::setViewOnly(false);
-        Module1::dbPath = db.path();
-        Module1::OpenCheckConnection();
+        testing::openRun(db.path());
+        testing::session()->check();
         const QStringList opened{"opening|P-100|10|10|", "opening|T-200|4|4|"};
         QCOMPARE(history(db.path()), opened);
-        Module1::reset();
-        Module1::dbPath = db.path();
-        Module1::OpenRecordsConnection();
-        Module1::OpenCheckConnection();
+        testing::session().reset();
+        testing::openRun(db.path());
+        testing::session()->check();
         QCOMPARE(history(db.path()), opened);
         QVERIFY(unbalanced(db.path()).isEmpty());
         QCOMPARE(admin({"check", db.path()}).exitCode, 0);
@@ -547,7 +549,7 @@ private slots:
             Transaction transaction(cn);
             for (int i = 0; i < changes.size(); ++i) {
                 testing::FixedClock clock(kNow.addSecs(60 * i));
-                FieldChanges row = Journal::rowValues(Journal::Kind::Removal, "P-100", "Item", 0, 10);
+                FieldChanges row = Journal::rowValues(QString(), Journal::Kind::Removal, "P-100", "Item", 0, 10);
                 for (auto &field : row)
                     if (field.first == Journal::kChange)
                         field.second = changes[i].first;
@@ -685,7 +687,7 @@ private slots:
     {
         std::unique_ptr<QTemporaryDir> dir;
         auto db = testing::newRecordsRun(dir);
-        auto main = std::unique_ptr<frmmain>(ui::loadWindow<frmmain>());
+        auto main = std::unique_ptr<frmmain>(ui::loadWindow<frmmain>(testing::session()));
         QVERIFY(main);
         main->setRestrictedMode();
         QCOMPARE(main->nHistory->text(), "Stock &History");
@@ -712,7 +714,7 @@ private slots:
         {
             auto cn = testing::openLocation(db.path());
             Transaction transaction(cn);
-            Session::setAccount("clerk");
+            cn->setAccount("clerk");
             for (const auto &[day, item, name, remaining] :
                  {std::tuple{1, "P-100", "=Paper", 10}, {2, "T-200", "Toner, black", 4}, {3, "P-100", "=Paper", 10}}) {
                 testing::FixedClock clock(QDateTime(QDate(2026, 3, day), QTime(8, 0)));
@@ -720,7 +722,7 @@ private slots:
             }
             transaction.commit();
         }
-        const QString login = Session::loginName();
+        const QString login = inv::loginName();
         const QString header = "ID,entered_at,user_name,login_name,kind,item_no,item_name,quantity_change,"
                                "remaining_quantity\r\n";
         const Admin all = admin({"history", db.path()});

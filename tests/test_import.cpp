@@ -4,7 +4,7 @@
 #include "admin/csvreader.h"
 #include "admin/itemimport.h"
 #include "admin/maintenance.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/status.h"
 #include "support/fixedclock.h"
 #include "support/testdb.h"
@@ -65,7 +65,7 @@ private slots:
     void cleanup()
     {
         m_clock.reset();
-        Module1::reset();
+        testing::session().reset();
     }
 
     // The reader: quoting, line ends, the byte-order mark, the separator

@@ -5,7 +5,7 @@
 #include "data/core/clock.h"
 #include "data/engines/file/keyedfile.h"
 #include "data/engines/file/sqlcipherconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "items/frmadd.h"
 #include "items/frmdelete.h"
 #include "items/frmedit.h"
@@ -201,7 +201,7 @@ private slots:
     // An added item is in the main window's list the next time it is loaded.
     void addedItemReachesTheItemList()
     {
-        auto main = std::make_unique<frmmain>();
+        auto main = std::make_unique<frmmain>(testing::session());
         QVERIFY(main->Form_Load());
         main->show();
         main->cmdadd->click();
@@ -656,10 +656,10 @@ private slots:
             QCOMPARE(sqlite3_exec(other.db(), "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
         }
         {
-            ReadGroup read(Module1::cnRecords);
-            QVERIFY_THROWS_EXCEPTION(RecordsError, Transaction(Module1::cnRecords));
+            ReadGroup read(testing::session()->records());
+            QVERIFY_THROWS_EXCEPTION(RecordsError, Transaction(testing::session()->records()));
         }
-        Transaction write(Module1::cnRecords);
+        Transaction write(testing::session()->records());
         write.commit();
     }
 
@@ -736,7 +736,7 @@ private slots:
 private:
     frmadd *openAdd()
     {
-        auto *w = new frmadd;
+        auto *w = new frmadd(testing::session());
         w->show();
         QApplication::setActiveWindow(w);
         return w;
@@ -744,7 +744,7 @@ private:
 
     ItemShowWindow *openShow(const QString &window)
     {
-        ItemShowWindow *w = window == "edit" ? static_cast<ItemShowWindow *>(new frmedit) : new frmdelete;
+        ItemShowWindow *w = window == "edit" ? static_cast<ItemShowWindow *>(new frmedit(testing::session())) : new frmdelete(testing::session());
         w->show();
         QApplication::setActiveWindow(w);
         return w;

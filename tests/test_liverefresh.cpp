@@ -5,7 +5,7 @@
 // a second connection of the same test process.
 
 #include "data/engines/server/pgconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "support/hookedconnection.h"
 #include "support/scriptedprompts.h"

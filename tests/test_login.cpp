@@ -3,7 +3,7 @@
 // password, Enter, the clock and the title animation.
 
 #include "data/core/clock.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/passwords.h"
 #include "mainwindow/frmmain.h"
 #include "startup/frmlogin.h"
@@ -119,7 +119,7 @@ private slots:
         testing::ScriptedPrompts prompts;
         QPointer<frmlogin> login = load();
         QVERIFY(login);
-        QCOMPARE(Module1::cnCheck->path(), chosen.path());
+        QCOMPARE(testing::session()->location(), chosen.path());
 
         // The chosen file's account does not open the first login...
         enter(login, "clerk", "chosen pw");
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(prompts.last().text, QString("Login successful!"));
         frmmain *main = shownWindow<frmmain>();
         QVERIFY(main);
-        QCOMPARE(Module1::cnRecords->path(), chosen.path());
+        QCOMPARE(testing::session()->records()->path(), chosen.path());
 
         // After logging out, the next login checks the chosen file.
         delete main;
@@ -337,7 +337,7 @@ private slots:
     {
         QFETCH(int, ticks);
         QFETCH(QString, caption);
-        frmlogin login;
+        frmlogin login(testing::session());
         login.Timer2->stop();
         QCOMPARE(login.Timer2->interval(), 100);
         QCOMPARE(login.Label4->text(), QString());
@@ -353,11 +353,11 @@ private slots:
     {
         // A window closed while erasing leaves the next one typing again.
         {
-            frmlogin closedWhileErasing;
+            frmlogin closedWhileErasing(testing::session());
             for (int i = 0; i < 20; ++i)
                 closedWhileErasing.Timer2_Timer();
         }
-        frmlogin login;
+        frmlogin login(testing::session());
         login.Timer2_Timer();
         QCOMPARE(login.Label4->text(), QString("I"));
     }

@@ -1,7 +1,7 @@
 // The main window: its lists, the tally line, the caption, and the panel
 // that shows and hides them.
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "support/scriptedprompts.h"
 #include "support/testdb.h"
@@ -169,7 +169,7 @@ private slots:
         def.misc("admin", "pw", "Default", chosen.path()).item("1", "Default item", 1, 1);
         chosen.misc("admin", "pw", "Chosen", chosen.path()).item("1", "Chosen item", 1, 1);
         QVERIFY(loadMain());
-        QCOMPARE(Module1::cnRecords->path(), chosen.path());
+        QCOMPARE(testing::session()->records()->path(), chosen.path());
         QCOMPARE(entries(m_main->lstitem), QStringList({"Chosen item"}));
         QCOMPARE(m_main->windowTitle(), QString("Chosen Inventory System"));
     }
@@ -193,8 +193,8 @@ private slots:
         TestDb db(m_dir->path());
         db.misc("admin", "pw").item("1", "Toner", 3, 10);
         QVERIFY(loadMain());
-        Module1::reset(); // let go of the open file, as a fresh action would find it
-        Module1::dbPath = db.path();
+        // The file goes from under the run: the next action's check finds
+        // it gone, though the run's connection still holds it open.
         if (testing::onServer())
             execSql(testing::serverLocation("postgres"),
                     QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(QUrl(db.path()).path().mid(1)));
@@ -209,7 +209,7 @@ private slots:
 
 private:
     // Loads the main window as after the splash: the records connection on
-    // the default database, dbPath on the file chosen for the run.
+    // the default database, the run settled on the file chosen for it.
     bool loadMain()
     {
         m_main = testing::startMain();

@@ -1,7 +1,7 @@
 // The main window as a hub: its menus, toolbar and picture buttons, the rule
 // by which it opens other windows, the help message, and restricted mode.
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmdeleteremove.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/frmremain.h"
@@ -67,9 +67,8 @@ private slots:
         m_dir = testing::newProgramFolder();
         m_db = std::make_unique<TestDb>(m_dir->path());
         m_db->misc("admin", "pw").item("1", "Toner", 3, 10).tally("1", "Toner", 2);
-        Module1::dbPath = m_db->path();
-        Module1::OpenRecordsConnection();
-        m_main = std::make_unique<frmmain>();
+        testing::openRun(m_db->path());
+        m_main = std::make_unique<frmmain>(testing::session());
         QVERIFY(m_main->Form_Load());
     }
 
@@ -549,7 +548,7 @@ private slots:
 
     void openingAGridThatFailsLeavesTheMainWindowEnabled()
     {
-        Module1::dbPath = m_dir->filePath("Gone.mdb");
+        testing::session()->settle(m_dir->filePath("Gone.mdb"));
         testing::ScriptedPrompts prompts;
         m_main->show();
         m_main->nRemaining->trigger();

@@ -7,7 +7,7 @@
 #include "data/core/recordset.h"
 #include "data/core/waits.h"
 #include "data/engines/server/pgconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/passwords.h"
 #include "support/testdb.h"
 
@@ -73,7 +73,7 @@ private slots:
             QSKIP("runs on the test server (INVENTORY_TEST_ENGINE=server)");
     }
 
-    void cleanup() { Module1::reset(); }
+    void cleanup() { testing::session().reset(); }
 
     void keysFollowStoredOrder()
     {

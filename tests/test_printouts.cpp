@@ -5,7 +5,7 @@
 
 #include "data/core/clock.h"
 #include "data/engines/file/sqlcipherconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "reports/frmprint.h"
 #include "reports/frmprintl.h"
@@ -531,7 +531,7 @@ private slots:
         QFETCH(QString, via);
         QFETCH(QString, window);
         fill(m_db->path(), 100, 100);
-        frmmain main;
+        frmmain main(testing::session());
         QVERIFY(main.Form_Load());
         if (restricted)
             main.setRestrictedMode();
@@ -558,9 +558,9 @@ private slots:
 
     void aDatabaseThatCannotBeOpenedIsReported()
     {
-        Module1::dbPath = m_dir->filePath("Gone.mdb");
+        testing::session()->settle(m_dir->filePath("Gone.mdb"));
         testing::ScriptedPrompts prompts;
-        frmprint w;
+        frmprint w(testing::session());
         QVERIFY(!w.Form_Load());
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY(prompts.last().text.contains("Gone.mdb"));
@@ -572,9 +572,9 @@ private:
     {
         std::unique_ptr<PrintoutWindow> w;
         if (name == "frmprint")
-            w = std::make_unique<frmprint>();
+            w = std::make_unique<frmprint>(testing::session());
         else
-            w = std::make_unique<frmprintl>();
+            w = std::make_unique<frmprintl>(testing::session());
         if (!w->Form_Load())
             return nullptr;
         w->show();

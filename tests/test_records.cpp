@@ -5,7 +5,7 @@
 #include "data/engines/file/keyedfile.h"
 #include "data/engines/file/sqlcipherconnection.h"
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "support/testdb.h"
 
 #include <QCryptographicHash>
@@ -28,9 +28,9 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir().isValid());
-        Module1::reset();
+        testing::session() = std::make_shared<inv::Session>(dir().filePath("Records.mdb"));
     }
-    void cleanup() { Module1::reset(); }
+    void cleanup() { testing::session().reset(); }
 
     void cursorWalksTheTableInStoredOrder()
     {
@@ -260,13 +260,13 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, database);
         QVERIFY(QDir(dir().path()).mkpath(program));
-        Module1::setProgramFolder(dir().filePath(program));
-        const auto restore = qScopeGuard([] { Module1::setProgramFolder({}); });
-        QCOMPARE(QDir::cleanPath(Module1::defaultDatabasePath()), dir().filePath(database));
+        inv::setProgramFolder(dir().filePath(program));
+        const auto restore = qScopeGuard([] { inv::setProgramFolder({}); });
+        QCOMPARE(QDir::cleanPath(inv::defaultDatabasePath()), dir().filePath(database));
     }
 
-    // The records connection stays on the default file until it is opened
-    // again; the check connection follows dbPath at once.
+    // The records connection stays on the default file until the run's
+    // database is opened; the check follows the run's database at once.
     void connectionLifecycleWithTwoFiles()
     {
         TestDb def(dir().path(), "Records.mdb");
@@ -274,35 +274,30 @@ private slots:
         def.misc("admin", "pw", "Default Co", chosen.path()).item("1", "Default item", 1, 1);
         chosen.misc("clerk", "pw2", "Chosen Co", chosen.path()).item("1", "Chosen item", 1, 1);
 
-        Module1::setProgramFolder(dir().path());
-        Module1::dbPath = Module1::defaultDatabasePath();
-        QCOMPARE(Module1::dbPath, def.path());
-        Module1::OpenRecordsConnection();
-        Module1::OpenMisc();
-        Module1::dbPath = Module1::rsMisc->text("pat");
+        inv::setProgramFolder(dir().path());
+        auto run = std::make_shared<inv::Session>(inv::defaultDatabasePath());
+        QCOMPARE(run->location(), def.path());
+        run->openStart();
+        run->settle(run->miscRow()->text("pat"));
+        QCOMPARE(run->location(), chosen.path());
 
-        Module1::OpenCheckConnection();
-        QCOMPARE(Module1::cnCheck->path(), chosen.path());
-        Module1::OpenMisc();
-        Module1::OpenItems();
-        QCOMPARE(Module1::rsMisc->text("User"), QString("admin"));
-        QCOMPARE(Module1::rsItems->text("item_name"), QString("Default item"));
+        run->check();
+        QCOMPARE(run->miscRow()->text("User"), QString("admin"));
+        QCOMPARE(run->open("Items")->text("item_name"), QString("Default item"));
+        QVERIFY(!run->onRunDatabase());
 
         // A cursor keeps its connection when the records connection moves on.
-        auto oldItems = Module1::rsItems;
-        Module1::OpenRecordsConnection();
-        Module1::OpenMisc();
-        Module1::OpenItems();
-        QCOMPARE(Module1::rsMisc->text("User"), QString("clerk"));
-        QCOMPARE(Module1::rsItems->text("item_name"), QString("Chosen item"));
+        auto oldItems = run->open("Items");
+        run->openRun();
+        QVERIFY(run->onRunDatabase());
+        QCOMPARE(run->miscRow()->text("User"), QString("clerk"));
+        QCOMPARE(run->open("Items")->text("item_name"), QString("Chosen item"));
         QCOMPARE(oldItems->text("item_name"), QString("Default item"));
 
-        // Re-opening replaces the cursor; the new one starts on its first row.
-        Module1::rsItems->MoveNext();
-        auto before = Module1::rsItems;
-        Module1::OpenItems();
-        QVERIFY(Module1::rsItems != before);
-        QVERIFY(Module1::rsItems->hasCurrent());
+        // Once there, the connection stays: opening the run again keeps it.
+        const auto records = run->records();
+        run->openRun();
+        QCOMPARE(run->records(), records);
     }
 
     // Opening a connection again on a file that is already open costs no new
@@ -310,25 +305,22 @@ private slots:
     void reopeningSharesTheOpenFile()
     {
         TestDb db(dir().path());
-        Module1::dbPath = db.path();
-        Module1::OpenRecordsConnection();
+        testing::openRun(db.path());
         const int opened = SqlCipherConnection::handlesOpened();
         for (int i = 0; i < 20; ++i) {
-            Module1::OpenCheckConnection();
-            Module1::OpenItems();
-            Module1::OpenItemsout();
+            testing::session()->check();
+            testing::session()->open("Items");
+            testing::session()->open("Itemsout");
         }
         QCOMPARE(SqlCipherConnection::handlesOpened(), opened);
 
         // A file replaced under the same name is opened afresh.
-        Module1::reset();
+        testing::session().reset();
         QVERIFY(QFile::remove(db.path()));
         TestDb again(dir().path());
         again.item("9", "New", 1, 1);
-        Module1::dbPath = again.path();
-        Module1::OpenRecordsConnection();
-        Module1::OpenItems();
-        QCOMPARE(Module1::rsItems->text("item_no"), QString("9"));
+        testing::openRun(again.path());
+        QCOMPARE(testing::session()->open("Items")->text("item_no"), QString("9"));
     }
 
     void fileIsEncrypted()
@@ -394,9 +386,9 @@ private slots:
         QVERIFY2(problem->contains(path), qPrintable(*problem));
         QVERIFY2(problem->contains(reason), qPrintable(*problem));
 
-        Module1::dbPath = path;
-        QVERIFY_THROWS_EXCEPTION(RecordsError, Module1::OpenRecordsConnection());
-        QVERIFY(!Module1::cnRecords);
+        testing::session() = std::make_shared<inv::Session>(path);
+        QVERIFY_THROWS_EXCEPTION(RecordsError, testing::session()->openStart());
+        QVERIFY_THROWS_EXCEPTION(RecordsError, testing::session()->records());
 
         // Nothing is created or changed.
         if (kind == "missing") {

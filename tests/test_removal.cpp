@@ -5,7 +5,7 @@
 #include "data/core/waits.h"
 #include "data/engines/file/keyedfile.h"
 #include "data/engines/file/sqlcipherconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "support/fixedclock.h"
 #include "support/hookedconnection.h"

@@ -2,7 +2,7 @@
 // the window's own key events as a keyboard or a barcode scanner types.
 
 #include "data/core/clock.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "items/frmdelete.h"
 #include "mainwindow/frmmain.h"
 #include "support/fixedclock.h"

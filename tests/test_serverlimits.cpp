@@ -6,7 +6,7 @@
 #include "data/core/connection.h"
 #include "data/core/waits.h"
 #include "data/engines/server/pgconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "support/paintlog.h"
 #include "support/testdb.h"
 #include "ui/waitnotice.h"
@@ -203,7 +203,7 @@ private slots:
     {
         Waits::setListener(nullptr);
         Waits::setPump(nullptr);
-        Module1::reset();
+        testing::session().reset();
     }
 
     // Where a server can stop answering, and what each wait then ends in,

@@ -3,7 +3,7 @@
 
 #include "data/engines/file/sqlcipherconnection.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "startup/frmflash.h"
 #include "startup/frmlogin.h"
@@ -73,19 +73,18 @@ private slots:
         else if (misc == "chosen")
             def.misc("admin", "pw", {}, chosen.path());
 
-        frmflash splash;
+        frmflash splash(testing::session());
         QVERIFY(splash.Form_Load());
-        QCOMPARE(Module1::dbPath, misc == "chosen" ? chosen.path() : def.path());
+        QCOMPARE(testing::session()->location(), misc == "chosen" ? chosen.path() : def.path());
         // The records connection and the Misc cursor stay on the default file.
-        QCOMPARE(Module1::cnRecords->path(), def.path());
-        QCOMPARE(Module1::rsMisc->connection()->path(), def.path());
+        QCOMPARE(testing::session()->records()->path(), def.path());
     }
 
     void splashShowsTwentyBlocksThenHandsOver()
     {
         TestDb(m_dir->path()).misc("admin", "pw").item("1", "Toner", 3, 10);
         testing::ScriptedPrompts prompts;
-        QPointer<frmflash> splash = new frmflash;
+        QPointer<frmflash> splash = new frmflash(testing::session());
         QVERIFY(splash->Form_Load());
         splash->Timer1->stop(); // the test drives the steps
         splash->show();
@@ -166,7 +165,7 @@ private slots:
 
         testing::shownWindow<frmwelcome>()->cmdadmin->click();
         QVERIFY(testing::shownWindow<frmlogin>());
-        QVERIFY(Journal::available(*Module1::cnCheck));
+        QVERIFY(Journal::available(*testing::openLocation(db.path())));
         QCOMPARE(db.count("Journal"), 1);
         VERIFY_PROMPTS(prompts);
     }
@@ -227,7 +226,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
-        const QString path = Module1::defaultDatabasePath();
+        const QString path = inv::defaultDatabasePath();
         if (kind == "empty")
             testing::writeFile(m_dir->path(), "Records.mdb", {});
         else if (kind == "text")
@@ -277,7 +276,7 @@ private slots:
         testing::ScriptedPrompts prompts;
         bool splashPaintedFirst = false;
         QStringList opens;
-        Module1::setConnectionFactory([&](const QString &path) -> std::shared_ptr<Connection> {
+        inv::setConnectionFactory([&](const QString &path) -> std::shared_ptr<Connection> {
             if (opens.isEmpty()) {
                 auto *splash = testing::findWindow<frmflash>();
                 splashPaintedFirst = splash && splash->isVisible() && splash->painted();
@@ -289,14 +288,14 @@ private slots:
         const bool started = startup::Start();
         QTRY_VERIFY_WITH_TIMEOUT(testing::shownWindow<frmwelcome>() || !started, 5000);
         const int handles = SqlCipherConnection::handlesOpened() - handlesBefore;
-        Module1::setConnectionFactory(
+        inv::setConnectionFactory(
             [](const QString &path) -> std::shared_ptr<Connection> { return SqlCipherConnection::open(path); });
         QVERIFY(started);
         QVERIFY(splashPaintedFirst);
         QCOMPARE(opens.first(), def.path());
         QVERIFY(opens.contains(chosen.path()));
         QCOMPARE(handles, 2);
-        QCOMPARE(Module1::dbPath, chosen.path());
+        QCOMPARE(testing::shownWindow<frmwelcome>()->session()->location(), chosen.path());
         QVERIFY(prompts.messages.isEmpty());
     }
 

@@ -2,7 +2,7 @@
 // selection shows and in which colour, fields without a value, and how the
 // main window opens it in both modes.
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "reports/frmstatus.h"
 #include "support/scriptedprompts.h"
@@ -333,9 +333,9 @@ private slots:
     // A database that cannot be opened: a message, no window.
     void databaseThatFails()
     {
-        Module1::dbPath = m_dir->filePath("Gone.mdb");
+        testing::session()->settle(m_dir->filePath("Gone.mdb"));
         testing::ScriptedPrompts prompts;
-        frmstatus window;
+        frmstatus window(testing::session());
         QVERIFY(!window.Form_Load());
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY(prompts.last().text.contains("Gone.mdb"));
@@ -360,7 +360,7 @@ private slots:
         QFETCH(bool, restricted);
         QFETCH(QString, via);
         m_db->item("A1", "Toner", 3, 10, "30%", "black").item("B7", "Stapler", 4, 10, "40%");
-        frmmain main;
+        frmmain main(testing::session());
         QVERIFY(main.Form_Load());
         if (restricted)
             main.setRestrictedMode();
@@ -438,7 +438,7 @@ private slots:
 private:
     void openWindow()
     {
-        m_window = std::make_unique<frmstatus>();
+        m_window = std::make_unique<frmstatus>(testing::session());
         QVERIFY(m_window->Form_Load());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

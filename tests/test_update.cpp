@@ -6,7 +6,7 @@
 #include "data/engines/file/keyedfile.h"
 #include "data/engines/file/sqlcipherconnection.h"
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "items/frmupdate.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/stockdesk.h"
@@ -134,7 +134,7 @@ private slots:
     void listModelsKeepTheContract()
     {
         m_db->item("B7", "Stapler", 1, 8).item("A1", "Toner", 3, 10);
-        m_window = new frmupdate;
+        m_window = new frmupdate(testing::session());
         for (QComboBox *list : {m_window->cmbitemno, m_window->cmbitemname})
             new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                          list->model());
@@ -576,7 +576,7 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.last().text, QString("The stock of Toner cannot be changed: its maximum quantity is not set, "
                                               "so its stock status cannot be worked out."));
-        const StockDesk::Outcome removal = StockDesk::removeOne(QString("Toner"));
+        const StockDesk::Outcome removal = StockDesk::removeOne(*testing::session(), QString("Toner"));
         QVERIFY2(removal.message.contains("its base quantity is not set"), qPrintable(removal.message));
         QCOMPARE(snapshot(m_db->path()), before);
     }
@@ -772,7 +772,7 @@ private slots:
     {
         m_db->item("T-200", "Toner", 10, 10, "100%");
         loadMain();
-        Module1::dbPath = m_dir->filePath("Gone.mdb");
+        testing::session()->settle(m_dir->filePath("Gone.mdb"));
         testing::ScriptedPrompts prompts;
         QVERIFY(!m_main->openEntry("nUpdate"));
         QCOMPARE(prompts.messages.size(), 1);
@@ -850,7 +850,7 @@ private:
 
     void loadMain()
     {
-        m_main = std::make_unique<frmmain>();
+        m_main = std::make_unique<frmmain>(testing::session());
         QVERIFY(m_main->Form_Load());
         m_main->show();
         m_main->cmdtrans->click();

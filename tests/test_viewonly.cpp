@@ -3,7 +3,7 @@
 // interface and the keyboard, and every write routine called as it is.
 
 #include "data/stock/itemlookup.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "items/itemrecords.h"
 #include "items/stockchange.h"
 #include "mainwindow/frmmain.h"
@@ -53,14 +53,14 @@ private slots:
     // clearing all reach the desk's routines, which write nothing.
     void theDeskInUserMode()
     {
-        m_main = std::make_unique<frmmain>();
+        m_main = std::make_unique<frmmain>(testing::session());
         QVERIFY(m_main->Form_Load());
         m_main->setRestrictedMode();
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
         QVERIFY(!m_main->lstitem->isVisible());
         const QStringList before = everything(m_db->path());
-        QVERIFY(Module1::viewOnly());
+        QVERIFY(testing::session()->viewOnly());
 
         testing::ScriptedPrompts prompts;
         if (m_main->lstitem->count() == 0)
@@ -101,37 +101,31 @@ private slots:
     void everyWriteRoutineRefuses()
     {
         QFETCH(int, routine);
-        Module1::dbPath = m_db->path();
-        Module1::OpenCheckConnection();
-        Module1::OpenItems();
-        Module1::OpenItemsout();
-        Module1::OpenMisc();
+        testing::openRun(m_db->path());
+        testing::session()->check();
         const QStringList before = everything(m_db->path());
         const ItemRecords::ItemInput edit{"A1", "Ink", "10", "9", "new"};
         const std::function<void()> routines[] = {
-            [] { StockDesk::removeOne(QString("Toner")); },
-            [] { StockDesk::undoRemoval(QString("Toner")); },
-            [] { StockDesk::clearTally(); },
-            [] { StockChange::changeQuantity(StockChange::Direction::Add, "A1", "Toner", "4"); },
-            [] { StockChange::changeQuantity(StockChange::Direction::Less, "A1", "Toner", "4"); },
+            [] { StockDesk::removeOne(*testing::session(), QString("Toner")); },
+            [] { StockDesk::undoRemoval(*testing::session(), QString("Toner")); },
+            [] { StockDesk::clearTally(*testing::session()); },
+            [] { StockChange::changeQuantity(*testing::session(), StockChange::Direction::Add, "A1", "Toner", "4"); },
+            [] { StockChange::changeQuantity(*testing::session(), StockChange::Direction::Less, "A1", "Toner", "4"); },
             [] {
-                ItemRecords::addItem({"C3", "Glue", "4", "4", "d"});
+                ItemRecords::addItem(*testing::session(), {"C3", "Glue", "4", "4", "d"});
             },
-            [&] { ItemRecords::editItem(edit); },
+            [&] { ItemRecords::editItem(*testing::session(), edit); },
             [] {
-                findByItemNo(ItemTable::Items, "A1");
-                deleteShownRow(shownRow(ItemTable::Items));
-            },
-            [] {
-                findByItemNo(ItemTable::Itemsout, "A1");
-                deleteShownRow(shownRow(ItemTable::Itemsout));
+                const ItemNoFind find = findByItemNo(*testing::session(), ItemTable::Items, "A1");
+                deleteShownRow(*testing::session(), shownRow(ItemTable::Items, *find.cursor));
             },
             [] {
-                Module1::rsMisc->MoveFirst();
-                startup::writeAccount("mallory", "secret");
+                const ItemNoFind find = findByItemNo(*testing::session(), ItemTable::Itemsout, "A1");
+                deleteShownRow(*testing::session(), shownRow(ItemTable::Itemsout, *find.cursor));
             },
+            [] { startup::writeAccount(*testing::session()->miscRow(), "mallory", "secret"); },
         };
-        Module1::setViewOnly(true);
+        testing::session()->setViewOnly(true);
         bool refused = false;
         try {
             routines[routine]();
@@ -142,10 +136,7 @@ private slots:
         QCOMPARE(everything(m_db->path()), before);
 
         // The same routine writes once view-only use is over.
-        Module1::setViewOnly(false);
-        Module1::OpenItems();
-        Module1::OpenItemsout();
-        Module1::OpenMisc();
+        testing::session()->setViewOnly(false);
         routines[routine]();
         QVERIFY(everything(m_db->path()) != before);
     }

@@ -2,7 +2,7 @@
 // file, and the ways in (User, Admin, Enter).
 
 #include "data/engines/file/sqlcipherconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "startup/frmlogin.h"
 #include "startup/frmwelcome.h"
@@ -156,7 +156,7 @@ private slots:
         // The path goes into the default database's row; the chosen file is
         // left alone.
         QCOMPARE(def.value("Misc", 0, "pat").toString(), stored ? chosen : QString(""));
-        QCOMPARE(Module1::dbPath, stored ? chosen : def.path());
+        QCOMPARE(testing::session()->location(), stored ? chosen : def.path());
         if (chosenDb)
             QVERIFY(chosenDb->value("Misc", 0, "pat").isNull());
         // Nothing else happens: the user clicks again to go on.
@@ -202,7 +202,7 @@ private slots:
             QVERIFY(shownWindow<frmlogin>());
             QVERIFY(!shownWindow<frmmain>());
             // The login checks its connection on the chosen file.
-            QCOMPARE(Module1::cnCheck->path(), chosen.path());
+            QCOMPARE(testing::session()->location(), chosen.path());
         } else {
             // No password: straight to the main window, on the chosen file.
             QVERIFY(!shownWindow<frmlogin>());
@@ -210,7 +210,7 @@ private slots:
             QVERIFY(main);
             QVERIFY(main->restrictedMode());
             QVERIFY(!main->cmdadd->isEnabled());
-            QCOMPARE(Module1::cnRecords->path(), chosen.path());
+            QCOMPARE(testing::session()->records()->path(), chosen.path());
         }
         VERIFY_PROMPTS(prompts);
     }
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY2(prompts.last().text.contains(gone) && prompts.last().text.contains("again"),
                  qPrintable(prompts.last().text));
-        QCOMPARE(Module1::dbPath, def.path());
+        QCOMPARE(testing::session()->location(), def.path());
 
         prompts.chooseFile(chosen.path());
         welcome->cmdadmin->click();
@@ -275,7 +275,7 @@ private slots:
 
         welcome->cmdadmin->click();
         QVERIFY(shownWindow<frmlogin>());
-        QCOMPARE(Module1::cnCheck->path(), chosen.path());
+        QCOMPARE(testing::session()->location(), chosen.path());
         VERIFY_PROMPTS(prompts);
     }
 
@@ -315,7 +315,7 @@ private slots:
         down = false;
         welcome->cmdadmin->click();
         QVERIFY(shownWindow<frmlogin>());
-        QCOMPARE(Module1::dbPath, server);
+        QCOMPARE(testing::session()->location(), server);
         QCOMPARE(prompts.fileDialogs, 0);
         QCOMPARE(prompts.messages.size(), 2);
         QCOMPARE(def.value("Misc", 0, "pat").toString(), server);
@@ -358,13 +358,13 @@ private slots:
         // User opens the check connection, then the main window's load
         // opens the records connection: that one fails.
         int opens = 0;
-        Module1::setConnectionFactory([&opens](const QString &path) -> std::shared_ptr<Connection> {
+        inv::setConnectionFactory([&opens](const QString &path) -> std::shared_ptr<Connection> {
             if (++opens == 2)
                 throw RecordsError(path, "the disk is gone");
             return SqlCipherConnection::open(path);
         });
         welcome->cmduser->click();
-        Module1::setConnectionFactory(
+        inv::setConnectionFactory(
             [](const QString &path) -> std::shared_ptr<Connection> { return SqlCipherConnection::open(path); });
 
         QCOMPARE(prompts.messages.size(), 1);

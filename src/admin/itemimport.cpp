@@ -9,7 +9,7 @@
 #include "data/engines/file/keyedfile.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/session.h"
 #include "data/stock/status.h"
 #include "items/itemrecords.h"
@@ -226,10 +226,11 @@ AdminReport importCsv(const QString &path, const QByteArray &csv, bool dryRun)
             }
             opened = std::make_shared<Recordset>(looking, kItems);
         } else {
-            Module1::dbPath = path;
-            Module1::OpenRecordsConnection();
-            Module1::OpenItems();
-            opened = Module1::rsItems;
+            // Opened as the program opens it: a file made before the stock
+            // history gets it now.
+            const std::shared_ptr<Connection> writing = openConnection(path);
+            Journal::upgrade(writing);
+            opened = std::make_shared<Recordset>(writing, kItems);
         }
         Recordset &items = *opened;
         const std::shared_ptr<Connection> connection = items.connection();
@@ -301,8 +302,7 @@ AdminReport importCsv(const QString &path, const QByteArray &csv, bool dryRun)
         report.problems << e.description();
         failed = true;
     }
-    // The command's connection ends with it.
-    Module1::reset();
+    // The command's connection has ended with it.
     if (failed) {
         // A write that failed is rolled back by the engine before the
         // change ends; should the file still hold it half-written (the

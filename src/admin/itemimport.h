@@ -15,7 +15,7 @@ namespace inv::ItemImport {
 inline constexpr int kNamedProblems = 20;
 
 // Adds the items of csv to the records database at path, opened through
-// Module1's engine factory, in one transaction. The columns item_no,
+// the program's engine factory (openConnection), in one transaction. The columns item_no,
 // item_name, Description, original_quantity and remaining_quantity are
 // needed; max_quantity is taken when it holds a value (the original
 // quantity otherwise, as the Add window sets it); ID, Status, date_updated and

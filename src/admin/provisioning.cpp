@@ -5,7 +5,7 @@
 #include "data/engines/file/keyedfile.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/passwords.h"
 #include "data/stock/status.h"
 
@@ -65,7 +65,7 @@ void addInitialRows(const NewDatabase &options, const AddRow &add)
 void writeOpeningRows(const QString &location)
 {
     // The demo items enter the books with the stock they have.
-    const auto connection = Module1::openConnection(location);
+    const auto connection = openConnection(location);
     Transaction transaction(connection);
     Recordset items(connection, QStringLiteral("Items"));
     items.forEach({QStringLiteral("item_no"), QStringLiteral("item_name"), QStringLiteral("remaining_quantity")},
@@ -208,7 +208,7 @@ std::optional<QString> setCompanyName(const QString &path, const QString &compan
 std::optional<QString> checkRecordsDatabase(const QString &path)
 {
     try {
-        Module1::openConnection(path);
+        openConnection(path);
     } catch (const RecordsError &e) {
         return e.message();
     }

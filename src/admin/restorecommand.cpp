@@ -185,7 +185,7 @@ void recordEveryItem(PgConnection &server, Journal::Kind kind)
         for (const Row &item : items) {
             const double change = kind == Journal::Kind::Opening ? Journal::quantityOf(item.values[2]) : 0;
             const FieldChanges values =
-                Journal::rowValues(kind, item.values[0], item.values[1], change, item.values[2]);
+                Journal::rowValues(server.account(), kind, item.values[0], item.values[1], change, item.values[2]);
             Row row;
             fields.clear();
             for (const auto &value : values) {

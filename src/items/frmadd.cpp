@@ -11,8 +11,8 @@
 
 namespace inv {
 
-frmadd::frmadd()
-    : ItemWindow("frmadd", QStringLiteral("Add Item"), DescriptionBox::SeveralLines, "cmdadd", QStringLiteral("&Add"))
+frmadd::frmadd(std::shared_ptr<Session> session)
+    : ItemWindow(std::move(session), "frmadd", QStringLiteral("Add Item"), DescriptionBox::SeveralLines, "cmdadd", QStringLiteral("&Add"))
 {
     txtdesc = static_cast<QPlainTextEdit *>(descriptionBox());
     cmdadd = defaultButton();
@@ -52,7 +52,7 @@ void frmadd::cmdadd_Click()
 {
     ItemRecords::Outcome outcome;
     const bool done = ui::guarded(this, [&] {
-        outcome = ItemRecords::addItem(
+        outcome = ItemRecords::addItem(*m_session, 
             {txtitemno->text(), txtname->text(), txtoqua->text(), txtrqua->text(), txtdesc->toPlainText()});
     });
     if (!done)

@@ -12,7 +12,7 @@ class frmadd : public ItemWindow {
     Q_OBJECT
 
 public:
-    frmadd();
+    explicit frmadd(std::shared_ptr<Session> session);
 
     QPlainTextEdit *txtdesc; // several lines: Ctrl+Enter types a line break
     QPushButton *cmdadd;

@@ -8,8 +8,8 @@
 
 namespace inv {
 
-frmdelete::frmdelete()
-    : ItemShowWindow("frmdelete", QStringLiteral("Delete Item"), "cmddelete", QStringLiteral("&Delete"))
+frmdelete::frmdelete(std::shared_ptr<Session> session)
+    : ItemShowWindow(std::move(session), "frmdelete", QStringLiteral("Delete Item"), "cmddelete", QStringLiteral("&Delete"))
 {
     cmddelete = defaultButton();
     connect(cmddelete, &QPushButton::clicked, this, &frmdelete::cmddelete_Click);
@@ -17,7 +17,7 @@ frmdelete::frmdelete()
 
 void frmdelete::cmddelete_Click()
 {
-    const DeleteOutcome outcome = deleteConfirmed(this, ItemTable::Items, txtitemno->text());
+    const DeleteOutcome outcome = deleteConfirmed(this, *m_session, ItemTable::Items, txtitemno->text());
     if (outcome == DeleteOutcome::Changed)
         txtitemno_Change(); // the boxes show what the number finds now
     if (outcome != DeleteOutcome::Deleted)

@@ -10,7 +10,7 @@ class frmdelete : public ItemShowWindow {
     Q_OBJECT
 
 public:
-    frmdelete();
+    explicit frmdelete(std::shared_ptr<Session> session);
 
     QPushButton *cmddelete;
 

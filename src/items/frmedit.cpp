@@ -15,7 +15,8 @@ const QString kEdit = QStringLiteral("Edit");
 const QString kSave = QStringLiteral("Save");
 } // namespace
 
-frmedit::frmedit() : ItemShowWindow("frmedit", QStringLiteral("Edit Item"), "cmdsave", kEdit)
+frmedit::frmedit(std::shared_ptr<Session> session)
+    : ItemShowWindow(std::move(session), "frmedit", QStringLiteral("Edit Item"), "cmdsave", kEdit)
 {
     cmdsave = defaultButton();
     connect(cmdsave, &QPushButton::clicked, this, &frmedit::cmdsave_Click);
@@ -55,7 +56,7 @@ void frmedit::save()
     cmdsave->setText(kEdit);
     ItemRecords::Outcome outcome;
     const bool done = ui::guarded(this, [&] {
-        outcome = ItemRecords::editItem(
+        outcome = ItemRecords::editItem(*m_session, 
             {txtitemno->text(), txtname->text(), txtoqua->text(), txtrqua->text(), txtdesc->text()}, shown());
     });
     // Not saved: the boxes stay open with what was typed, and the number box

@@ -10,7 +10,7 @@ class frmedit : public ItemShowWindow {
     Q_OBJECT
 
 public:
-    frmedit();
+    explicit frmedit(std::shared_ptr<Session> session);
 
     QPushButton *cmdsave; // "Edit" while browsing, "Save" while editing
 

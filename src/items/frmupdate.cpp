@@ -126,7 +126,8 @@ void fill(QComboBox *list, const QStringList &entries, const QString &placeholde
 
 } // namespace
 
-frmupdate::frmupdate() : ChildWindow("frmupdate", QStringLiteral("Update Inventory"), kWidth, kHeight)
+frmupdate::frmupdate(std::shared_ptr<Session> session)
+    : ChildWindow("frmupdate", QStringLiteral("Update Inventory"), kWidth, kHeight), m_session(std::move(session))
 {
     const QFont captionFont = ui::timesFont(11.25, true);
     const QFont valueFont = statusFont();
@@ -205,7 +206,7 @@ frmupdate::~frmupdate()
 bool frmupdate::Form_Load()
 {
     return ui::guarded(this, [this] {
-        const StockChange::Lists lists = StockChange::loadLists();
+        const StockChange::Lists lists = StockChange::loadLists(*m_session);
         fill(cmbitemno, lists.numbers, StockChange::kNumberPlaceholder);
         fill(cmbitemname, lists.names, StockChange::kNamePlaceholder);
     });
@@ -221,7 +222,7 @@ bool frmupdate::showPicked(bool byName, const QString &text)
 {
     const PickedBy by = byName ? PickedBy::ItemName : PickedBy::ItemNumber;
     QComboBox *other = byName ? cmbitemno : cmbitemname;
-    const std::optional<StockChange::Shown> shown = StockChange::pick(by, text);
+    const std::optional<StockChange::Shown> shown = StockChange::pick(*m_session, by, text);
     if (shown) {
         lblqua->setText(shown->remaining);
         showStatus(lblstat, shown->status);
@@ -237,7 +238,7 @@ bool frmupdate::showPicked(bool byName, const QString &text)
 void frmupdate::readShownAgain()
 {
     const QString number = cmbitemno->currentText(), name = cmbitemname->currentText();
-    const StockChange::Lists lists = StockChange::loadLists();
+    const StockChange::Lists lists = StockChange::loadLists(*m_session);
     fill(cmbitemno, lists.numbers, number);
     fill(cmbitemname, lists.names, name);
     if (lists.numbers.contains(number))
@@ -258,7 +259,7 @@ void frmupdate::change(bool add)
 {
     StockChange::Outcome outcome;
     const bool ok = ui::guarded(this, [&] {
-        outcome = StockChange::changeQuantity(add ? StockChange::Direction::Add : StockChange::Direction::Less,
+        outcome = StockChange::changeQuantity(*m_session, add ? StockChange::Direction::Add : StockChange::Direction::Less,
                                               cmbitemno->currentText(), cmbitemname->currentText(), txtqua->text());
     });
     if (!ok || !outcome.acted)

@@ -2,6 +2,10 @@
 // "Update Inventory": raises or lowers the stock of one item, picked by its
 // number or by its name, by a typed quantity.
 
+#include "data/stock/session.h"
+
+#include <memory>
+
 #include "ui/childwindow.h"
 #include "ui/showsrecords.h"
 
@@ -21,7 +25,7 @@ class frmupdate : public ui::ChildWindow, public ui::ShowsRecords {
     Q_OBJECT
 
 public:
-    frmupdate();
+    explicit frmupdate(std::shared_ptr<Session> session);
     ~frmupdate() override;
 
     // Fills both lists, entry k of each from the k-th row of Items. False
@@ -63,6 +67,7 @@ private:
     // false when no item has the text.
     bool showPicked(bool byName, const QString &text);
     void change(bool add);
+    std::shared_ptr<Session> m_session;
 };
 
 } // namespace inv

@@ -4,7 +4,7 @@
 #include "data/core/fields.h"
 #include "data/stock/itemlookup.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/session.h"
 #include "data/stock/status.h"
 
 namespace inv::ItemRecords {
@@ -81,13 +81,13 @@ bool numberTaken(Recordset &items, const QString &itemNo)
     return findItemNo(items, itemNo);
 }
 
-Outcome addItem(const ItemInput &in)
+Outcome addItem(Session &session, const ItemInput &in)
 {
     if (anyBoxEmpty(in))
         return refused(Result::EmptyBox, QStringLiteral("Fill all boxes"));
-    Module1::OpenCheckConnection();
-    Module1::OpenItems();
-    Recordset &items = *Module1::rsItems;
+    session.check();
+    const std::shared_ptr<Recordset> cursor = session.open(QStringLiteral("Items"));
+    Recordset &items = *cursor;
     const QString itemNo = in.itemNo.trimmed();
 
     // The check and the new row together: no other writer in between.
@@ -108,22 +108,21 @@ Outcome addItem(const ItemInput &in)
     return Outcome{};
 }
 
-ShownItem shownItem()
+ShownItem shownItem(Recordset &items)
 {
-    Recordset &items = *Module1::rsItems;
     ShownItem shown{items.Bookmark().value_or(0), {}};
     for (const QString &field : items.fieldNames())
         shown.texts << items.text(field);
     return shown;
 }
 
-Outcome editItem(const ItemInput &in, const std::optional<ShownItem> &shown)
+Outcome editItem(Session &session, const ItemInput &in, const std::optional<ShownItem> &shown)
 {
     if (anyBoxEmpty(in))
         return refused(Result::EmptyBox, QStringLiteral("Fill all boxes"));
-    Module1::OpenCheckConnection();
-    Module1::OpenItems();
-    Recordset &items = *Module1::rsItems;
+    session.check();
+    const std::shared_ptr<Recordset> cursor = session.open(QStringLiteral("Items"));
+    Recordset &items = *cursor;
     const QString itemNo = in.itemNo.trimmed();
 
     Transaction transaction(items.connection());
@@ -133,7 +132,7 @@ Outcome editItem(const ItemInput &in, const std::optional<ShownItem> &shown)
             return refused(Result::Changed, QStringLiteral("Another user deleted this item after it was shown; "
                                                            "nothing was saved."));
         items.setBookmark(shown->key);
-        if (shownItem().texts != shown->texts)
+        if (shownItem(items).texts != shown->texts)
             return refused(Result::Changed, QStringLiteral("Another user changed this item after it was shown; "
                                                            "nothing was saved. It now shows as it is."));
         if (items.text(kItemNo) != itemNo)

@@ -11,6 +11,7 @@
 
 namespace inv {
 class Recordset;
+class Session;
 }
 
 namespace inv::ItemRecords {
@@ -61,7 +62,7 @@ bool numberTaken(Recordset &items, const QString &itemNo);
 // trimmed number is already an item's number, or when the quantities give
 // no status; otherwise written with max_quantity equal to the original
 // quantity and today's date.
-Outcome addItem(const ItemInput &input);
+Outcome addItem(Session &session, const ItemInput &input);
 
 // An item as a window showed it: its row's key and every field as text.
 struct ShownItem {
@@ -69,7 +70,7 @@ struct ShownItem {
     QStringList texts;
 };
 // The row on which rsItems stands, as a window shows it now.
-ShownItem shownItem();
+ShownItem shownItem(Recordset &items);
 
 // Writes the name, the description, the quantities and the status worked
 // out from the boxes to the first item whose number is the trimmed
@@ -77,6 +78,6 @@ ShownItem shownItem();
 // window showed is the one written, and only while it is still as shown,
 // read under the save's own lock: when another user changed or deleted it
 // meanwhile, nothing is written and the user is told (Changed).
-Outcome editItem(const ItemInput &input, const std::optional<ShownItem> &shown = std::nullopt);
+Outcome editItem(Session &session, const ItemInput &input, const std::optional<ShownItem> &shown = std::nullopt);
 
 } // namespace inv::ItemRecords

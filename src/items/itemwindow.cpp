@@ -2,7 +2,7 @@
 #include "data/core/fields.h"
 
 #include "data/stock/itemlookup.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"
@@ -48,9 +48,9 @@ const Control kLayout[] = {
 
 } // namespace
 
-ItemWindow::ItemWindow(const char *name, const QString &title, DescriptionBox description, const char *button,
-                       const QString &caption)
-    : ChildWindow(name, title, kWidth, kHeight)
+ItemWindow::ItemWindow(std::shared_ptr<Session> session, const char *name, const QString &title,
+                       DescriptionBox description, const char *button, const QString &caption)
+    : ChildWindow(name, title, kWidth, kHeight), m_session(std::move(session))
 {
     const QFont captionFont = ui::timesFont(11.25, true);
     const QFont buttonFont = ui::sansFont(9.75, true);
@@ -126,8 +126,9 @@ void ItemWindow::cmdcancel_Click()
     close();
 }
 
-ItemShowWindow::ItemShowWindow(const char *name, const QString &title, const char *button, const QString &caption)
-    : ItemWindow(name, title, DescriptionBox::OneLine, button, caption)
+ItemShowWindow::ItemShowWindow(std::shared_ptr<Session> session, const char *name, const QString &title,
+                               const char *button, const QString &caption)
+    : ItemWindow(std::move(session), name, title, DescriptionBox::OneLine, button, caption)
 {
     txtdesc = static_cast<QLineEdit *>(descriptionBox());
     for (QWidget *box : {static_cast<QWidget *>(txtname), static_cast<QWidget *>(txtoqua),
@@ -167,7 +168,8 @@ void ItemShowWindow::readShownAgain()
 
 void ItemShowWindow::showTypedItem(bool keptOnEmptyTable)
 {
-    const ItemNoMatch match = findByItemNo(ItemTable::Items, txtitemno->text());
+    const ItemNoFind find = findByItemNo(*m_session, ItemTable::Items, txtitemno->text());
+    const ItemNoMatch match = find.match;
     if (match == ItemNoMatch::EmptyTable && keptOnEmptyTable)
         return;
     if (match != ItemNoMatch::Found) {
@@ -176,8 +178,8 @@ void ItemShowWindow::showTypedItem(bool keptOnEmptyTable)
         return;
     }
     // A field without a value shows as an empty box.
-    Recordset &rs = *Module1::rsItems;
-    m_shown = ItemRecords::shownItem();
+    Recordset &rs = *find.cursor;
+    m_shown = ItemRecords::shownItem(rs);
     showItem(rs.text(kItemName), rs.text(kOriginalQuantity), rs.text(kRemaining), rs.text(kDescription));
 }
 

@@ -4,10 +4,12 @@
 // bottom right), made from one table; and, for the windows that show an
 // existing item, the look-up as the number is typed.
 
+#include "data/stock/session.h"
 #include "itemrecords.h"
 #include "ui/childwindow.h"
 #include "ui/showsrecords.h"
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -38,13 +40,16 @@ public:
 
 protected:
     // button: the name and caption of the window's default button.
-    ItemWindow(const char *name, const QString &title, DescriptionBox description, const char *button,
-               const QString &caption);
+    ItemWindow(std::shared_ptr<Session> session, const char *name, const QString &title, DescriptionBox description,
+               const char *button, const QString &caption);
 
     // The description box (a QPlainTextEdit or a QLineEdit) and the default
     // button, for the windows to take with their own types.
     QWidget *descriptionBox() const { return m_description; }
     QPushButton *defaultButton() const { return m_button; }
+
+    // The run the window works in.
+    const std::shared_ptr<Session> m_session;
 
 private:
     QWidget *m_description;
@@ -66,7 +71,8 @@ public:
     void readShownAgain() override;
 
 protected:
-    ItemShowWindow(const char *name, const QString &title, const char *button, const QString &caption);
+    ItemShowWindow(std::shared_ptr<Session> session, const char *name, const QString &title, const char *button,
+                   const QString &caption);
     // The item the boxes show, as it was read; nullopt when none is shown.
     const std::optional<ItemRecords::ShownItem> &shown() const { return m_shown; }
     void showItem(const QString &name, const QString &original, const QString &remaining, const QString &description);

@@ -2,7 +2,7 @@
 
 #include "data/core/fields.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,10 @@ namespace inv::StockChange {
 
 namespace {
 
-Recordset &openItems()
+std::shared_ptr<Recordset> openItems(Session &session)
 {
-    Module1::OpenCheckConnection();
-    Module1::OpenItems();
-    return *Module1::rsItems;
+    session.check();
+    return session.open(QStringLiteral("Items"));
 }
 
 Outcome refused(const QString &message)
@@ -33,9 +32,10 @@ QString cannotUpdate(const QString &item, const QString &reason)
 
 } // namespace
 
-Lists loadLists()
+Lists loadLists(Session &session)
 {
-    Recordset &items = openItems();
+    const std::shared_ptr<Recordset> cursor = openItems(session);
+    Recordset &items = *cursor;
     Lists lists;
     const int rows = items.RecordCount();
     lists.numbers.reserve(rows);
@@ -48,9 +48,10 @@ Lists loadLists()
     return lists;
 }
 
-std::optional<Shown> pick(PickedBy by, const QString &text)
+std::optional<Shown> pick(Session &session, PickedBy by, const QString &text)
 {
-    Recordset &items = openItems();
+    const std::shared_ptr<Recordset> cursor = openItems(session);
+    Recordset &items = *cursor;
     const bool byName = by == PickedBy::ItemName;
     if (!items.FindFirst(byName ? kItemName : kItemNo, text))
         return std::nullopt;
@@ -62,7 +63,7 @@ std::optional<Shown> pick(PickedBy by, const QString &text)
     return shown;
 }
 
-Outcome changeQuantity(Direction direction, const QString &itemNo, const QString &itemName, const QString &typed)
+Outcome changeQuantity(Session &session, Direction direction, const QString &itemNo, const QString &itemName, const QString &typed)
 {
     if (itemNo == kNumberPlaceholder || itemName == kNamePlaceholder)
         return {};
@@ -81,10 +82,10 @@ Outcome changeQuantity(Direction direction, const QString &itemNo, const QString
     // can change the row in between, so what is written follows what was
     // read. A refusal lets it go unused. On a server only the item's row is
     // locked: changes of other items go on meanwhile.
-    Module1::OpenCheckConnection();
-    Transaction transaction(Module1::records(), Transaction::Scope::Rows);
-    Module1::OpenItems();
-    Recordset &items = *Module1::rsItems;
+    session.check();
+    Transaction transaction(session.records(), Transaction::Scope::Rows);
+    const std::shared_ptr<Recordset> cursor = session.open(QStringLiteral("Items"));
+    Recordset &items = *cursor;
     Outcome outcome;
     outcome.acted = true;
     if (!items.FindFirst(kItemNo, itemNo))

@@ -2,7 +2,6 @@
 
 #include "data/core/fields.h"
 #include "data/core/waits.h"
-#include "data/stock/module1.h"
 #include "frmmain.h"
 #include "ui/guard.h"
 #include "ui/sortedlist.h"
@@ -29,7 +28,7 @@ void OthersFollower::watch()
         m_notifier->deleteLater();
         m_notifier = nullptr;
     }
-    const std::shared_ptr<Connection> connection = Module1::records();
+    const std::shared_ptr<Connection> connection = m_window->session()->records();
     const int socket = connection ? connection->changeSocket() : -1;
     if (socket < 0)
         return;
@@ -78,7 +77,7 @@ void OthersFollower::readAgain()
 
 void OthersFollower::followChanges()
 {
-    const std::shared_ptr<Connection> connection = Module1::records();
+    const std::shared_ptr<Connection> connection = m_window->session()->records();
     if (!connection)
         return;
     for (const TableChange &change : connection->takeTableChanges())
@@ -103,7 +102,7 @@ void OthersFollower::followChanges()
                 followItemList();
             // Every notice is read: a change that was under way when the
             // list's version was read comes after it, with the same version.
-            if (change.table == QLatin1String("Itemsout") && Module1::rsItemsout)
+            if (change.table == QLatin1String("Itemsout"))
                 followTallyList(change);
         }
     } catch (const RecordsError &) {
@@ -120,8 +119,7 @@ void OthersFollower::followItemList()
     // No second follow starts inside this one (a wait for the database
     // lets events in); followChanges lets it go on a failure.
     m_following = true;
-    Module1::OpenItems();
-    QStringList names = Module1::rsItems->columnText(kItemName);
+    QStringList names = m_window->session()->open(QStringLiteral("Items"))->columnText(kItemName);
     // The same names in the same stored order show as the same list.
     if (m_itemNames && names == *m_itemNames) {
         m_following = false;
@@ -145,7 +143,8 @@ void OthersFollower::followItemList()
 void OthersFollower::followTallyList(const TableChange &change)
 {
     if (!change.whole && m_tallyRows && m_tallyVersion.known()) {
-        auto &rs = *Module1::rsItemsout;
+        const std::shared_ptr<Recordset> tally = m_window->session()->open(QStringLiteral("Itemsout"));
+        auto &rs = *tally;
         QVector<Row> rows;
         DataVersion version;
         {
@@ -258,7 +257,8 @@ void OthersFollower::showItemNames(QStringList names)
 
 OthersFollower::TallyRead OthersFollower::readTally() const
 {
-    auto &rs = *Module1::rsItemsout;
+    const std::shared_ptr<Recordset> tally = m_window->session()->open(QStringLiteral("Itemsout"));
+    auto &rs = *tally;
     TallyRead read;
     // The rows and the version they are at, read as one.
     ReadGroup group(rs.connection());
@@ -357,7 +357,7 @@ void OthersFollower::catchUpTally()
     // the list's rows were read; any other (or none) reads them again. The
     // list's version itself is only ever set with rows read under one lock.
     ui::guarded(m_window, [this] {
-        if (Module1::rsItemsout && Module1::rsItemsout->connection()->dataVersion() != m_tallyVersion)
+        if (m_window->session()->records()->dataVersion() != m_tallyVersion)
             refillTally();
     });
 }

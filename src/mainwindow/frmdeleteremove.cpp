@@ -2,7 +2,6 @@
 
 #include "data/core/fields.h"
 #include "data/stock/itemlookup.h"
-#include "data/stock/module1.h"
 #include "ui/controls.h"
 #include "ui/deleteconfirmed.h"
 #include "ui/fonts.h"
@@ -20,7 +19,8 @@ namespace inv {
 using ui::place;
 using ui::showOnly;
 
-frmdeleteremove::frmdeleteremove() : ChildWindow("frmdeleteremove", QStringLiteral("Delete Removed Item"), 4635, 5415)
+frmdeleteremove::frmdeleteremove(std::shared_ptr<Session> session)
+    : ChildWindow("frmdeleteremove", QStringLiteral("Delete Removed Item"), 4635, 5415), m_session(std::move(session))
 {
 
     const QFont captionFont = ui::timesFont(11.25, true);
@@ -91,10 +91,11 @@ void frmdeleteremove::readShownAgain()
 
 void frmdeleteremove::showTypedRow(bool keptOnEmptyTable)
 {
-    const ItemNoMatch match = findByItemNo(ItemTable::Itemsout, txtitemno->text());
+    const ItemNoFind find = findByItemNo(*m_session, ItemTable::Itemsout, txtitemno->text());
+    const ItemNoMatch match = find.match;
     if (match == ItemNoMatch::EmptyTable && keptOnEmptyTable)
         return;
-    Recordset &rs = *Module1::rsItemsout;
+    Recordset &rs = *find.cursor;
     if (match == ItemNoMatch::Found)
         showRow(rs.text(kItemName), rs.text(kQuantity), rs.text(kDescription));
     else
@@ -103,7 +104,7 @@ void frmdeleteremove::showTypedRow(bool keptOnEmptyTable)
 
 void frmdeleteremove::cmddelete_Click()
 {
-    const DeleteOutcome outcome = deleteConfirmed(this, ItemTable::Itemsout, txtitemno->text());
+    const DeleteOutcome outcome = deleteConfirmed(this, *m_session, ItemTable::Itemsout, txtitemno->text());
     if (outcome == DeleteOutcome::Changed)
         txtitemno_Change(); // the boxes show what the number finds now
     if (outcome != DeleteOutcome::Deleted)

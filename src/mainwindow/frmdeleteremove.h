@@ -2,6 +2,10 @@
 // "Delete Removed Item": deletes one row of the removal tally, found by its
 // item number as the user types it.
 
+#include "data/stock/session.h"
+
+#include <memory>
+
 #include "ui/childwindow.h"
 #include "ui/showsrecords.h"
 
@@ -16,7 +20,7 @@ class frmdeleteremove : public ui::ChildWindow, public ui::ShowsRecords {
     Q_OBJECT
 
 public:
-    frmdeleteremove();
+    explicit frmdeleteremove(std::shared_ptr<Session> session);
 
     QLabel *Label1;
     QLabel *Label2;
@@ -43,6 +47,7 @@ private:
     // fails); an empty tally leaves the boxes when keptOnEmptyTable.
     void showTypedRow(bool keptOnEmptyTable);
     void showRow(const QString &name, const QString &quantity, const QString &description);
+    std::shared_ptr<Session> m_session;
 };
 
 } // namespace inv

@@ -1,7 +1,7 @@
 #include "frmmain.h"
 #include "data/core/fields.h"
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "frmdeleteremove.h"
 #include "frmremain.h"
 #include "frmremoved.h"
@@ -131,17 +131,26 @@ QListWidget *list(QWidget *parent, const char *name, QListWidget *l = nullptr)
 
 // A window whose loading may fail: nullptr then (it has said why).
 template <typename W>
-QWidget *loaded()
+QWidget *loaded(const std::shared_ptr<Session> &session)
 {
-    return ui::loadWindow<W>();
+    return ui::loadWindow<W>(session);
 }
+
+// A window with nothing to load before it shows.
+template <typename W>
+QWidget *made(const std::shared_ptr<Session> &session)
+{
+    return new W(session);
+}
+
+using SessionWindow = QWidget *(*)(const std::shared_ptr<Session> &);
 
 // The window each entry opens. An entry that has none here is shown but
 // disabled; wiring a new window is one line.
-const std::pair<const char *, frmmain::WindowFactory> kWindows[] = {
-    {"nAddItem", [] { return static_cast<QWidget *>(new frmadd); }},
-    {"nEditItem", [] { return static_cast<QWidget *>(new frmedit); }},
-    {"nDeleteItem", [] { return static_cast<QWidget *>(new frmdelete); }},
+const std::pair<const char *, SessionWindow> kWindows[] = {
+    {"nAddItem", made<frmadd>},
+    {"nEditItem", made<frmedit>},
+    {"nDeleteItem", made<frmdelete>},
     {"nRemaining", loaded<frmremain>},
     {"nOut", loaded<frmremoved>},
     {"nViewItemStatus", loaded<frmstatus>},
@@ -149,10 +158,10 @@ const std::pair<const char *, frmmain::WindowFactory> kWindows[] = {
     {"nReorder", loaded<frmreorder>},
     {"nRemainingItems", loaded<frmprint>},
     {"nRemovedItems", loaded<frmprintl>},
-    {"nDeleteRemovedItems", [] { return static_cast<QWidget *>(new frmdeleteremove); }},
+    {"nDeleteRemovedItems", made<frmdeleteremove>},
     {"nUpdate", loaded<frmupdate>},
-    {"nChange", [] { return static_cast<QWidget *>(new frmuser); }},
-    {"Logo", [] { return static_cast<QWidget *>(new frmhelp); }},
+    {"nChange", made<frmuser>},
+    {"Logo", [](const std::shared_ptr<Session> &) -> QWidget * { return new frmhelp; }},
 };
 
 // Entries that only the administrator has.
@@ -161,7 +170,8 @@ const char *const kRestrictedEntries[] = {"nAddItem", "nEditItem",          "nDe
 
 } // namespace
 
-frmmain::frmmain(QWidget *parent) : QMainWindow(parent)
+frmmain::frmmain(std::shared_ptr<Session> session, QWidget *parent)
+    : QMainWindow(parent), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmmain"));
     m_follow = new OthersFollower(this);
@@ -233,7 +243,7 @@ frmmain::frmmain(QWidget *parent) : QMainWindow(parent)
     buildToolbar(client);
     buildMenus();
     for (const auto &[entry, factory] : kWindows)
-        m_windows.insert(QLatin1String(entry), factory);
+        m_windows.insert(QLatin1String(entry), [this, make = factory] { return make(m_session); });
     updateEntries();
     setPanelVisible(false);
     resize(ui::twipsSize(15360, 11520) + QSize(0, menuBar()->sizeHint().height()));
@@ -458,7 +468,7 @@ void frmmain::setRestrictedMode()
 {
     m_restricted = true;
     // What the mode hides is a convenience; the data layer refuses the writes.
-    Module1::setViewOnly(true);
+    m_session->setViewOnly(true);
     // Hidden entries are disabled as well, so that their shortcut keys do
     // nothing either.
     for (QAction *action :
@@ -568,31 +578,30 @@ void frmmain::Toolbar1_ButtonClick(QAction *button)
 bool frmmain::Form_Load()
 {
     return ui::guarded(this, [this] {
-        // The records connection follows dbPath from here on, opened as the
-        // remaining-items grid opens it.
-        Module1::openRecordsItems();
+        // The records connection is on the run's database from here on,
+        // through log-outs and log-ins.
+        m_session->openRun();
 
-        Module1::OpenCheckConnection();
-        Module1::OpenMisc();
+        m_session->check();
         fillItemList();
         canUndo = false;
         m_follow->watch();
 
-        // A Misc table without a row leaves the design-time caption.
-        if (Module1::miscFirstRow()) {
-            const QString coname = Module1::rsMisc->text(QStringLiteral("coname"));
+        // A Misc table without a row leaves the design-time caption. The
+        // database's own remembered location (pat) is not followed: the run
+        // stays on the database it settled at start-up and the welcome
+        // window, whatever another file's settings row names.
+        if (const auto misc = m_session->miscRow()) {
+            const QString coname = misc->text(QStringLiteral("coname"));
             if (!coname.isEmpty())
                 setWindowTitle(coname + QStringLiteral(" Inventory System"));
-            const QString pat = Module1::rsMisc->text(QStringLiteral("pat"));
-            if (!pat.isEmpty())
-                Module1::dbPath = pat;
         }
     });
 }
 
 void frmmain::fillItemList()
 {
-    m_follow->showItemNames(Module1::rsItems->columnText(kItemName));
+    m_follow->showItemNames(m_session->open(QStringLiteral("Items"))->columnText(kItemName));
 }
 
 QString frmmain::tallyLine(const QVariant &name, const QVariant &quantity)
@@ -611,9 +620,7 @@ void frmmain::cmdtrans_Click()
     lstremove->clear();
     m_follow->forgetShown();
     const bool ok = ui::guarded(this, [this] {
-        Module1::OpenCheckConnection();
-        Module1::OpenItems();
-        Module1::OpenItemsout();
+        m_session->check();
         fillItemList();
         RefillRemovedList();
     });
@@ -695,7 +702,7 @@ std::optional<StockDesk::Outcome> frmmain::takeOne(const std::optional<StockDesk
     QMetaObject::invokeMethod(this, &frmmain::followOthers, Qt::QueuedConnection);
     StockDesk::Outcome outcome;
     const bool ok = ui::guarded(this, [&] {
-        outcome = StockDesk::removeOne(key);
+        outcome = StockDesk::removeOne(*m_session, key);
         m_follow->followTally(outcome.before, outcome.after, outcome.tally);
     });
     if (!ok)
@@ -761,8 +768,8 @@ void frmmain::cmdundo()
     }
     StockDesk::Outcome outcome;
     const bool ok = ui::guarded(this, [&] {
-        outcome = scanned ? StockDesk::undoRemoval(scanned, countedIn)
-                          : StockDesk::undoRemoval(selectedItemName(), countedIn);
+        outcome = scanned ? StockDesk::undoRemoval(*m_session, scanned, countedIn)
+                          : StockDesk::undoRemoval(*m_session, selectedItemName(), countedIn);
         // The versions read under the undo's own lock: another program's
         // write just after it cannot slip past the list.
         if (outcome.changed)
@@ -781,7 +788,7 @@ void frmmain::cmdclear()
     // What came in with this action's own answers, once it is done.
     QMetaObject::invokeMethod(this, &frmmain::followOthers, Qt::QueuedConnection);
     StockDesk::Outcome outcome;
-    const bool ok = ui::guarded(this, [&] { outcome = StockDesk::clearTally(); });
+    const bool ok = ui::guarded(this, [&] { outcome = StockDesk::clearTally(*m_session); });
     if (!ok) {
         m_follow->forgetTally();
         return;

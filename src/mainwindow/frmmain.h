@@ -2,6 +2,10 @@
 // The main window: the stock-out desk with its item list and removal tally,
 // and the hub from which every other window is opened.
 
+#include "data/stock/session.h"
+
+#include <memory>
+
 #include "data/core/connection.h"
 #include "stockdesk.h"
 #include "ui/showsrecords.h"
@@ -36,10 +40,10 @@ class frmmain : public QMainWindow, public ui::ShowsRecords {
     Q_OBJECT
 
 public:
-    explicit frmmain(QWidget *parent = nullptr);
+    explicit frmmain(std::shared_ptr<Session> session, QWidget *parent = nullptr);
 
-    // Re-opens the records connection on dbPath, fills the item list and
-    // sets the caption. False when the database failed (a message was shown).
+    // Opens the records connection on the run's database (once a run), fills
+    // the item list and sets the caption. False when the database failed (a message was shown).
     bool Form_Load();
 
     // Reloads both lists and shows or hides the transaction panel.
@@ -178,6 +182,10 @@ signals:
     // Log-Out: the session ends and the welcome window is to come back.
     void loggedOut();
 
+public:
+    // The run this window works in.
+    const std::shared_ptr<Session> &session() const { return m_session; }
+
 private:
     void buildMenus();
     bool entryAvailable(const QString &entry) const;
@@ -215,6 +223,7 @@ private:
 
     QHash<QString, WindowFactory> m_windows;
     bool m_restricted = false;
+    std::shared_ptr<Session> m_session;
 };
 
 } // namespace inv

@@ -1,10 +1,9 @@
 #include "frmremain.h"
 
-#include "data/stock/module1.h"
-
 namespace inv {
 
-frmremain::frmremain() : GridWindow(QStringLiteral("frmremain"), QStringLiteral("Remaining Items"))
+frmremain::frmremain(std::shared_ptr<Session> session)
+    : GridWindow(QStringLiteral("frmremain"), QStringLiteral("Remaining Items")), m_session(std::move(session))
 {
 }
 
@@ -12,9 +11,9 @@ bool frmremain::Form_Load()
 {
     // Shown: item_no, item_name, Description, remaining_quantity, Status.
     return load(
-        [] {
-            Module1::openRecordsItems();
-            return Module1::rsItems;
+        [this] {
+            m_session->check();
+            return m_session->open(QStringLiteral("Items"));
         },
         {{0, 4, 7, 8, 9}, {{5, 102}, {3, 210}, {6, 50}}});
 }

@@ -1,10 +1,9 @@
 #include "frmremoved.h"
 
-#include "data/stock/module1.h"
-
 namespace inv {
 
-frmremoved::frmremoved() : GridWindow(QStringLiteral("frmremoved"), QStringLiteral("Removed Items"))
+frmremoved::frmremoved(std::shared_ptr<Session> session)
+    : GridWindow(QStringLiteral("frmremoved"), QStringLiteral("Removed Items")), m_session(std::move(session))
 {
 }
 
@@ -12,10 +11,9 @@ bool frmremoved::Form_Load()
 {
     // Shown: item_no, item_name, Description, quantity.
     return load(
-        [] {
-            Module1::OpenRecordsConnection();
-            Module1::OpenItemsout();
-            return Module1::rsItemsout;
+        [this] {
+            m_session->check();
+            return m_session->open(QStringLiteral("Itemsout"));
         },
         {{0, 5, 6}, {{3, 245}}});
 }

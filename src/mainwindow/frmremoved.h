@@ -1,6 +1,10 @@
 #pragma once
 // "Removed Items": the tally of removed units (Itemsout) as a grid.
 
+#include "data/stock/session.h"
+
+#include <memory>
+
 #include "gridwindow.h"
 
 namespace inv {
@@ -9,11 +13,14 @@ class frmremoved : public GridWindow {
     Q_OBJECT
 
 public:
-    frmremoved();
+    explicit frmremoved(std::shared_ptr<Session> session);
 
-    // Re-opens the records connection on dbPath and the Itemsout cursor, and
-    // fills the grid. False when the database failed (a message was shown).
+    // Checks the run's database, opens the Itemsout cursor and fills the
+    // grid. False when the database failed (a message was shown).
     bool Form_Load();
+
+private:
+    std::shared_ptr<Session> m_session;
 };
 
 } // namespace inv

@@ -4,7 +4,7 @@
 #include "data/core/fields.h"
 #include "data/stock/itemlookup.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/session.h"
 #include "data/stock/status.h"
 
 #include <cmath>
@@ -52,20 +52,20 @@ bool findItem(Recordset &items, const ItemKey &key)
 
 } // namespace
 
-Outcome removeOne(const std::optional<ItemKey> &key)
+Outcome removeOne(Session &session, const std::optional<ItemKey> &key)
 {
-    Module1::OpenCheckConnection();
+    session.check();
     // One lock of the file for the whole click, taken for writing from the
     // start: the look-ups cost no lock of their own, and no other program
     // can change the rows between their reading and their writing. A click
     // that writes nothing lets it go unused. On a server only the rows the
     // click reads are locked (the item, then its tally row): clicks on other
     // items go on meanwhile.
-    Transaction transaction(Module1::records(), Transaction::Scope::Rows);
-    Module1::OpenItems();
-    Module1::OpenItemsout();
-    Recordset &items = *Module1::rsItems;
-    Recordset &tally = *Module1::rsItemsout;
+    Transaction transaction(session.records(), Transaction::Scope::Rows);
+    const std::shared_ptr<Recordset> itemsCursor = session.open(QStringLiteral("Items"));
+    const std::shared_ptr<Recordset> tallyCursor = session.open(QStringLiteral("Itemsout"));
+    Recordset &items = *itemsCursor;
+    Recordset &tally = *tallyCursor;
     const std::shared_ptr<Connection> connection = items.connection();
     Outcome unchanged;
     // A name's tally row is known before the item is: both look-ups go to
@@ -151,13 +151,15 @@ Outcome removeOne(const std::optional<ItemKey> &key)
     return outcome;
 }
 
-Outcome undoRemoval(const std::optional<ItemKey> &key, std::optional<qint64> countedIn)
+Outcome undoRemoval(Session &session, const std::optional<ItemKey> &key, std::optional<qint64> countedIn)
 {
-    if (!key || !Module1::rsItems || !Module1::rsItemsout)
+    if (!key)
         return {};
     const QString &name = key->tallyName;
-    Recordset &items = *Module1::rsItems;
-    Recordset &tally = *Module1::rsItemsout;
+    const std::shared_ptr<Recordset> itemsCursor = session.open(QStringLiteral("Items"));
+    const std::shared_ptr<Recordset> tallyCursor = session.open(QStringLiteral("Itemsout"));
+    Recordset &items = *itemsCursor;
+    Recordset &tally = *tallyCursor;
     // As a click: one lock of the file from the first look-up to the last
     // write, and the versions before and after read under it; on a server
     // the locks of the item and of the tally row it reads, in that order.
@@ -232,27 +234,25 @@ Outcome undoRemoval(const std::optional<ItemKey> &key, std::optional<qint64> cou
     return outcome;
 }
 
-Outcome clearTally()
+Outcome clearTally(Session &session)
 {
-    Module1::OpenCheckConnection();
-    Module1::OpenItemsout();
-    const std::shared_ptr<Connection> connection = Module1::rsItemsout->connection();
+    session.check();
+    const QString table = QStringLiteral("Itemsout");
+    const std::shared_ptr<Connection> connection = session.records();
     // One statement under one lock, with the versions around it read under
     // the same lock: a row another program adds meanwhile is either gone
     // with the others or comes after the version the list is given.
     Transaction transaction(connection);
     Outcome outcome;
     outcome.before = connection->dataVersion();
-    if (connection->firstKey(Module1::rsItemsout->table())) {
-        connection->removeAll(Module1::rsItemsout->table());
+    if (connection->firstKey(table)) {
+        connection->removeAll(table);
         // The history keeps what was counted; the clear is a row of its own.
         Journal::write(*connection, Journal::Kind::Clear, {}, {}, 0, {});
     }
     outcome.after = connection->dataVersion();
     outcome.changed = outcome.after != outcome.before;
     transaction.commit();
-    // The cursor counted rows that are gone.
-    Module1::OpenItemsout();
     return outcome;
 }
 

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace inv {
+class Session;
+}
+
 namespace inv::StockDesk {
 
 // What the desk finds an item by: the name of a list entry, or an item
@@ -57,22 +61,21 @@ struct Outcome {
 };
 
 // One click on an item name or one scanned number (nullopt: no entry
-// selected). Re-opens the check connection and both cursors, takes one unit
+// selected). Checks the run's database, opens both cursors, takes one unit
 // out of the first Items row the key finds and counts it in the tally row
 // of the item's name. The whole click, its look-ups
 // included, is one transaction: what it reads is what it changes. An item
 // without stock is left alone silently; an item whose status cannot be
 // worked out is left alone with a message. Throws RecordsError when the
 // database fails (nothing is then written).
-Outcome removeOne(const std::optional<ItemKey> &key);
-inline Outcome removeOne(const std::optional<QString> &name)
+Outcome removeOne(Session &session, const std::optional<ItemKey> &key);
+inline Outcome removeOne(Session &session, const std::optional<QString> &name)
 {
-    return removeOne(name ? std::optional(ItemKey::name(*name)) : std::nullopt);
+    return removeOne(session, name ? std::optional(ItemKey::name(*name)) : std::nullopt);
 }
 
 // Puts back the unit taken by the last removal of key (a removal's undoKey,
-// or a name for the last click), on the cursors as they were last opened
-// (none is opened here): the item gets its unit, the exact status and its
+// or a name for the last click), on cursors opened afresh: the item gets its unit, the exact status and its
 // former date back, and the tally row that removal counted the unit in
 // (countedIn, its TallyChange::key) goes down by one when it still holds it.
 // A row another clerk's clear took away, or a new row counted after it, is
@@ -81,16 +84,16 @@ inline Outcome removeOne(const std::optional<QString> &name)
 // again to the next new row.) Without countedIn, the first tally row of the
 // name goes down. Refused with a message, changing nothing, when the
 // remaining quantity would pass 32767 or the status cannot be worked out.
-// Does nothing while the cursors have never been opened.
-Outcome undoRemoval(const std::optional<ItemKey> &key, std::optional<qint64> countedIn = std::nullopt);
-inline Outcome undoRemoval(const std::optional<QString> &name, std::optional<qint64> countedIn = std::nullopt)
+Outcome undoRemoval(Session &session, const std::optional<ItemKey> &key,
+                    std::optional<qint64> countedIn = std::nullopt);
+inline Outcome undoRemoval(Session &session, const std::optional<QString> &name,
+                           std::optional<qint64> countedIn = std::nullopt)
 {
-    return undoRemoval(name ? std::optional(ItemKey::name(*name)) : std::nullopt, countedIn);
+    return undoRemoval(session, name ? std::optional(ItemKey::name(*name)) : std::nullopt, countedIn);
 }
 
-// Deletes every tally row at once, on a freshly opened Itemsout cursor's
-// connection. Items is not touched. The versions are read under the clear's
+// Deletes every tally row at once, on the session's records connection. Items is not touched. The versions are read under the clear's
 // lock: after is a version at which the tally is empty.
-Outcome clearTally();
+Outcome clearTally(Session &session);
 
 } // namespace inv::StockDesk

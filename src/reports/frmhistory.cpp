@@ -2,7 +2,7 @@
 
 #include "data/core/clock.h"
 #include "data/core/recordset.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/status.h"
 #include "daybox.h"
 #include "ui/controls.h"
@@ -137,7 +137,7 @@ reports::DayBox *dayBox(QWidget *parent, const char *name)
 
 } // namespace
 
-frmhistory::frmhistory() : PrintoutWindow(kHistory)
+frmhistory::frmhistory(std::shared_ptr<Session> session) : PrintoutWindow(std::move(session), kHistory)
 {
     const int top = 10680;
     auto *itemLabel = ui::makeLabel(this, "lblitemno", QStringLiteral("Item No.:"), ui::timesFont(11, true));
@@ -216,8 +216,8 @@ void frmhistory::cmdshow_Click()
 std::shared_ptr<reports::RowSource> frmhistory::openRows(bool first)
 {
     if (first || !m_rows) {
-        Module1::OpenCheckConnection();
-        m_rows = std::make_shared<HistoryRows>(Module1::cnCheck, m_filter, fields(), m_onView);
+        m_session->check();
+        m_rows = std::make_shared<HistoryRows>(m_session->records(), m_filter, fields(), m_onView);
     }
     return m_rows;
 }

@@ -17,7 +17,7 @@ class frmhistory : public reports::PrintoutWindow {
     Q_OBJECT
 
 public:
-    frmhistory();
+    explicit frmhistory(std::shared_ptr<Session> session);
 
     QLineEdit *txtitemno; // an item number; empty: every item
     reports::DayBox *dtsince; // the first day; "any" leaves it open

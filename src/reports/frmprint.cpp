@@ -1,16 +1,13 @@
 #include "frmprint.h"
 
-#include "data/stock/module1.h"
-
 namespace inv {
 
 namespace {
 
-std::shared_ptr<Recordset> openItems()
+std::shared_ptr<Recordset> openItems(Session &session)
 {
-    Module1::OpenCheckConnection();
-    Module1::OpenItems();
-    return Module1::rsItems;
+    session.check();
+    return session.open(QStringLiteral("Items"));
 }
 
 // Neighbouring columns overlap by 15 twips so that their borders coincide.
@@ -34,7 +31,7 @@ const reports::ReportDescription kItemList{
 
 } // namespace
 
-frmprint::frmprint() : PrintoutWindow(kItemList)
+frmprint::frmprint(std::shared_ptr<Session> session) : PrintoutWindow(std::move(session), kItemList)
 {
     Text7 = headingBox("Text7");
     Text1 = headingBox("Text1");

@@ -10,7 +10,7 @@ class frmprint : public reports::PrintoutWindow {
     Q_OBJECT
 
 public:
-    frmprint();
+    explicit frmprint(std::shared_ptr<Session> session);
 
     QLineEdit *Text7; // "Item Number"
     QLineEdit *Text1; // "Item Name"

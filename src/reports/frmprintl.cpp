@@ -1,16 +1,13 @@
 #include "frmprintl.h"
 
-#include "data/stock/module1.h"
-
 namespace inv {
 
 namespace {
 
-std::shared_ptr<Recordset> openItemsout()
+std::shared_ptr<Recordset> openItemsout(Session &session)
 {
-    Module1::OpenCheckConnection();
-    Module1::OpenItemsout();
-    return Module1::rsItemsout;
+    session.check();
+    return session.open(QStringLiteral("Itemsout"));
 }
 
 // The four columns overlap by 15 twips, the right edge of the left pair
@@ -32,7 +29,7 @@ const reports::ReportDescription kRemovedList{
 
 } // namespace
 
-frmprintl::frmprintl() : PrintoutWindow(kRemovedList)
+frmprintl::frmprintl(std::shared_ptr<Session> session) : PrintoutWindow(std::move(session), kRemovedList)
 {
     Text1 = {headingBox("Text1(0)"), headingBox("Text1(1)")};
     Text5 = {headingBox("Text5(0)"), headingBox("Text5(1)")};

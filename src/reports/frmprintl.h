@@ -13,7 +13,7 @@ class frmprintl : public reports::PrintoutWindow {
     Q_OBJECT
 
 public:
-    frmprintl();
+    explicit frmprintl(std::shared_ptr<Session> session);
 
     // Index 0 is the left pair, 1 the right pair.
     std::array<QLineEdit *, 2> Text1; // "Item Name"

@@ -1,7 +1,7 @@
 #include "frmreorder.h"
 
 #include "data/core/recordset.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/status.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"
@@ -77,7 +77,7 @@ QIcon bandIcon(int band)
 
 } // namespace
 
-frmreorder::frmreorder() : PrintoutWindow(kReorder)
+frmreorder::frmreorder(std::shared_ptr<Session> session) : PrintoutWindow(std::move(session), kReorder)
 {
     const int top = 10680;
     auto *label = ui::makeLabel(this, "lblband", QStringLiteral("Status at or below:"), ui::timesFont(11, true));
@@ -109,8 +109,8 @@ void frmreorder::cmbband_Click()
 std::shared_ptr<reports::RowSource> frmreorder::openRows(bool first)
 {
     if (first || !m_rows) {
-        Module1::OpenCheckConnection();
-        m_rows = std::make_shared<ReorderRows>(Reorder::list(*Module1::cnCheck, Reorder::bandLimit(m_band)));
+        m_session->check();
+        m_rows = std::make_shared<ReorderRows>(Reorder::list(*m_session->records(), Reorder::bandLimit(m_band)));
     }
     return m_rows;
 }

@@ -15,7 +15,7 @@ class frmreorder : public reports::PrintoutWindow {
     Q_OBJECT
 
 public:
-    frmreorder();
+    explicit frmreorder(std::shared_ptr<Session> session);
 
     QComboBox *cmbband; // entry b - 1: band b and below
 

@@ -1,7 +1,7 @@
 #include "frmstatus.h"
 #include "data/core/fields.h"
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"
@@ -56,7 +56,8 @@ QLabel *valueLabel(QWidget *parent, const char *name)
 
 } // namespace
 
-frmstatus::frmstatus() : ChildWindow("frmstatus", QStringLiteral("Item Status"), 11520, 8130)
+frmstatus::frmstatus(std::shared_ptr<Session> session)
+    : ChildWindow("frmstatus", QStringLiteral("Item Status"), 11520, 8130), m_session(std::move(session))
 {
     ui::setBackColour(this, 0xFFFFFF);
 
@@ -139,11 +140,10 @@ frmstatus::frmstatus() : ChildWindow("frmstatus", QStringLiteral("Item Status"),
 bool frmstatus::Form_Load()
 {
     return ui::guarded(this, [this] {
-        Module1::OpenCheckConnection();
-        ReadGroup reads(Module1::records());
-        Module1::OpenItems();
+        m_session->check();
+        ReadGroup reads(m_session->records());
         std::vector<std::pair<QString, qint64>> names;
-        Module1::rsItems->forEachValue(
+        m_session->open(QStringLiteral("Items"))->forEachValue(
             kItemName, [&](qint64 key, const QVariant &name) { names.emplace_back(fieldText(name), key); });
         m_names->setStringList(ui::sortedAsListed(std::move(names)));
     });
@@ -156,10 +156,10 @@ void frmstatus::lstitem_Click()
         return;
     const QString name = selected.first().data().toString();
     ui::guarded(this, [&] {
-        Module1::OpenCheckConnection();
-        Module1::OpenItems();
+        m_session->check();
         // One read of the file: the look-up brings the whole row with it.
-        Recordset &rs = *Module1::rsItems;
+        const std::shared_ptr<Recordset> items = m_session->open(QStringLiteral("Items"));
+        Recordset &rs = *items;
         if (!rs.FindFirst(kItemName, name))
             return;
         lblstatus->setText(rs.text(kStatus));

@@ -3,6 +3,10 @@
 // quantity, status on the colour of its band, date of the last update and
 // description. Reads the Items table only; changes nothing.
 
+#include "data/stock/session.h"
+
+#include <memory>
+
 #include "ui/childwindow.h"
 
 class QFrame;
@@ -16,7 +20,7 @@ class frmstatus : public ui::ChildWindow {
     Q_OBJECT
 
 public:
-    frmstatus();
+    explicit frmstatus(std::shared_ptr<Session> session);
 
     // Fills lstitem with the name of every item, sorted. False when the
     // database failed (a message was shown).
@@ -52,6 +56,7 @@ public:
 
 private:
     QStringListModel *m_names; // what lstitem lists
+    std::shared_ptr<Session> m_session;
 };
 
 } // namespace inv

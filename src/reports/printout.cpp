@@ -2,7 +2,7 @@
 
 #include "data/core/clock.h"
 #include "data/core/recordset.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "printpage.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"
@@ -116,8 +116,9 @@ private:
 
 } // namespace
 
-PrintoutWindow::PrintoutWindow(const ReportDescription &description)
+PrintoutWindow::PrintoutWindow(std::shared_ptr<Session> session, const ReportDescription &description)
     : ChildWindow(description.name, description.title, 15360, 11520),
+      m_session(std::move(session)),
       m_description(description),
       m_pager(description.shape)
 {
@@ -236,7 +237,7 @@ void PrintoutWindow::cmdprev_Click()
 
 std::shared_ptr<RowSource> PrintoutWindow::openRows(bool)
 {
-    return std::make_shared<CursorRows>(m_description.open(), m_fields);
+    return std::make_shared<CursorRows>(m_description.open(*m_session), m_fields);
 }
 
 bool PrintoutWindow::showFirstPage()
@@ -251,7 +252,7 @@ bool PrintoutWindow::showPage(Page (Pager::*turn)(RowSource &, int))
     const bool read = ui::guarded(this, [&] {
         // The cursor's opening, the turn and the page's rows: one look at
         // the file.
-        ReadGroup group(Module1::records());
+        ReadGroup group(m_session->records());
         const std::shared_ptr<RowSource> rows =
             openRows(turn == static_cast<Page (Pager::*)(RowSource &, int)>(&Pager::first));
         page = (pager.*turn)(*rows, int(m_fields.size()));

@@ -6,6 +6,7 @@
 // columns; the page turns come from the paging core and printing from the
 // one printing step.
 
+#include "data/stock/session.h"
 #include "paging.h"
 #include "ui/childwindow.h"
 
@@ -61,7 +62,7 @@ struct ReportDescription {
     const char *name;
     QString title;
     // Opens the check connection and the table's cursor; returns the cursor.
-    std::shared_ptr<Recordset> (*open)();
+    std::shared_ptr<Recordset> (*open)(Session &session);
     QString heading; // Label1's text, before the date
     int gap; // blanks between the heading and the date
     PageShape shape;
@@ -94,7 +95,7 @@ public:
     const QVector<QListView *> &lists() const { return m_lists; }
 
 protected:
-    explicit PrintoutWindow(const ReportDescription &description);
+    PrintoutWindow(std::shared_ptr<Session> session, const ReportDescription &description);
 
     QLineEdit *headingBox(const char *name) const;
     QListView *list(const char *name) const;
@@ -115,6 +116,12 @@ private:
     // Reads the page that turn leaves on view and shows it; the page on
     // view and its state stay when the database fails.
     bool showPage(Page (Pager::*turn)(RowSource &, int));
+
+protected:
+    // The run the window works in.
+    const std::shared_ptr<Session> m_session;
+
+private:
 
     const ReportDescription &m_description;
     QStringList m_fields; // the fields read, each once

@@ -1,6 +1,6 @@
 #include "credentials.h"
 
-#include "data/stock/module1.h"
+#include "data/core/recordset.h"
 #include "data/stock/passwords.h"
 
 namespace inv::startup {
@@ -10,11 +10,11 @@ const QString kUserField = QStringLiteral("User");
 const QString kPassField = QStringLiteral("pass");
 } // namespace
 
-bool checkAccount(const QString &user, const QString &password)
+bool checkAccount(Recordset *misc, const QString &user, const QString &password)
 {
-    if (!Module1::miscFirstRow())
+    if (!misc)
         return false;
-    auto &rs = *Module1::rsMisc;
+    auto &rs = *misc;
     const QVariant storedUser = rs.Fields(kUserField);
     if (storedUser.isNull() || fieldText(storedUser) != user)
         return false;
@@ -35,9 +35,8 @@ bool checkAccount(const QString &user, const QString &password)
     return true;
 }
 
-void writeAccount(const QString &user, const QString &password)
+void writeAccount(Recordset &rs, const QString &user, const QString &password)
 {
-    auto &rs = *Module1::rsMisc;
     const QString hash = hashPassword(password);
     if (hash.isEmpty()) {
         rs.CancelUpdate();

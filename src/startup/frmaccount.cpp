@@ -1,7 +1,7 @@
 #include "frmaccount.h"
 
 #include "credentials.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "frmwelcome.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"
@@ -18,7 +18,8 @@ namespace inv {
 
 using ui::place;
 
-frmaccount::frmaccount(frmwelcome *welcome) : StartupDialog(QString(), startup::toolWindowFlags()), m_welcome(welcome)
+frmaccount::frmaccount(std::shared_ptr<Session> session, frmwelcome *welcome)
+    : StartupDialog(QString(), startup::toolWindowFlags()), m_welcome(welcome), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmaccount"));
     setWindowTitle(QStringLiteral("Account"));
@@ -64,10 +65,10 @@ void frmaccount::cmdcreate_Click()
         return;
     }
     const bool ok = ui::guarded(this, [&] {
-        Module1::OpenCheckConnection();
-        Module1::OpenMisc();
-        Module1::rsMisc->AddNew();
-        startup::writeAccount(user, pass);
+        m_session->check();
+        const auto misc = m_session->open(QStringLiteral("Misc"));
+        misc->AddNew();
+        startup::writeAccount(*misc, user, pass);
     });
     if (!ok)
         return;

@@ -2,6 +2,10 @@
 // The account window: creates the one account (the Misc row) on a database
 // that has none yet, then hands back to the welcome window.
 
+#include "data/stock/session.h"
+
+#include <memory>
+
 #include "startupdialog.h"
 
 #include <QPointer>
@@ -20,7 +24,7 @@ class frmaccount : public startup::StartupDialog {
 public:
     // welcome: the window that opened this one and shows its normal face
     // once the account exists.
-    explicit frmaccount(frmwelcome *welcome);
+    explicit frmaccount(std::shared_ptr<Session> session, frmwelcome *welcome);
 
     QLabel *Label1;
     QLineEdit *txtuser;
@@ -34,6 +38,7 @@ public:
 
 private:
     QPointer<frmwelcome> m_welcome;
+    std::shared_ptr<Session> m_session;
 };
 
 } // namespace inv

@@ -1,6 +1,6 @@
 #include "frmflash.h"
 
-#include "data/stock/module1.h"
+#include "data/stock/session.h"
 #include "navigation.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"
@@ -18,7 +18,8 @@ namespace inv {
 
 using ui::place;
 
-frmflash::frmflash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+frmflash::frmflash(std::shared_ptr<Session> session, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmflash"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -81,14 +82,13 @@ bool frmflash::Form_Load()
     // the welcome window up behind it. The steps go on once the load is done.
     const bool stepping = Timer1->isActive();
     Timer1->stop();
-    const bool loaded = ui::guarded(nullptr, [] {
-        Module1::dbPath = Module1::defaultDatabasePath();
-        Module1::OpenRecordsConnection();
-        Module1::OpenMisc();
-        if (Module1::miscFirstRow()) {
-            const QString pat = Module1::rsMisc->text(QStringLiteral("pat"));
+    const bool loaded = ui::guarded(nullptr, [this] {
+        m_session->settle(m_session->startLocation());
+        m_session->openStart();
+        if (const auto misc = m_session->miscRow()) {
+            const QString pat = misc->text(QStringLiteral("pat"));
             if (!pat.isEmpty())
-                Module1::dbPath = pat;
+                m_session->settle(pat);
         }
     });
     if (loaded && stepping)
@@ -121,7 +121,7 @@ void frmflash::Timer2_Timer()
     // The splash goes before the next window (or its messages) shows. Hidden
     // rather than closed: closing the last window would end the program.
     hide();
-    startup::showWelcome();
+    startup::showWelcome(m_session);
     deleteLater();
 }
 

@@ -3,6 +3,8 @@
 // two-second progress animation of twenty blocks, then hands over to the
 // welcome window.
 
+#include "data/stock/session.h"
+
 #include <QWidget>
 
 #include <array>
@@ -17,10 +19,11 @@ class frmflash : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmflash(QWidget *parent = nullptr);
+    explicit frmflash(std::shared_ptr<Session> session, QWidget *parent = nullptr);
 
-    // Sets dbPath and opens the records connection and the Misc cursor on
-    // the default database. False when that fails (a message was shown).
+    // Opens the records connection on the default database and settles the
+    // run's database from its remembered location. False when that fails
+    // (a message was shown).
     bool Form_Load();
 
     QLabel *lblload;
@@ -53,6 +56,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::shared_ptr<Session> m_session;
     int m_counter = 0;
     bool m_handedOver = false;
     bool m_lastBlockPainted = false;

@@ -2,7 +2,7 @@
 
 #include "credentials.h"
 #include "data/core/clock.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/session.h"
 #include "navigation.h"
 #include "ui/controls.h"
@@ -29,7 +29,8 @@ constexpr int kTitleLeft = 2130;
 
 } // namespace
 
-frmlogin::frmlogin() : StartupDialog(QStringLiteral(":/login.png"), Qt::Dialog | Qt::FramelessWindowHint)
+frmlogin::frmlogin(std::shared_ptr<Session> session)
+    : StartupDialog(QStringLiteral(":/login.png"), Qt::Dialog | Qt::FramelessWindowHint), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmlogin"));
     setWindowTitle(QStringLiteral("Login"));
@@ -96,9 +97,9 @@ frmlogin::frmlogin() : StartupDialog(QStringLiteral(":/login.png"), Qt::Dialog |
 
 bool frmlogin::Form_Load()
 {
-    return ui::guarded(this, [] {
-        Module1::OpenCheckConnection();
-        Module1::OpenMisc();
+    return ui::guarded(this, [this] {
+        m_session->check();
+        m_session->miscRow();
     });
 }
 
@@ -106,19 +107,18 @@ void frmlogin::cmdenter_Click()
 {
     bool match = false;
     const bool ok = ui::guarded(this, [&] {
-        Module1::OpenCheckConnection();
-        Module1::OpenMisc();
-        match = startup::checkAccount(txtuser->text(), txtpass->text());
+        m_session->check();
+        match = startup::checkAccount(m_session->miscRow().get(), txtuser->text(), txtpass->text());
     });
     if (!ok)
         return;
     if (match) {
         // The history names the account with every change from now on.
-        Session::setAccount(txtuser->text());
+        m_session->setAccount(txtuser->text());
         ui::Prompts::message(this, QStringLiteral("Login successful!"), QStringLiteral("Welcome"));
         txtuser->clear();
         txtpass->clear();
-        startup::showMain(startup::Mode::Full);
+        startup::showMain(m_session, startup::Mode::Full);
         close();
         return;
     }
@@ -131,7 +131,7 @@ void frmlogin::cmdenter_Click()
 
 void frmlogin::cmdexit_Click()
 {
-    startup::showWelcome();
+    startup::showWelcome(m_session);
     close();
 }
 

@@ -3,6 +3,10 @@
 // main window with every function. It shows a running clock and a title
 // that is typed and erased letter by letter.
 
+#include "data/stock/session.h"
+
+#include <memory>
+
 #include "startupdialog.h"
 
 class QLabel;
@@ -16,7 +20,7 @@ class frmlogin : public startup::StartupDialog {
     Q_OBJECT
 
 public:
-    frmlogin();
+    explicit frmlogin(std::shared_ptr<Session> session);
 
     // Opens the check connection and the Misc cursor. False when the
     // database failed (a message was shown).
@@ -50,6 +54,7 @@ private:
 
     // Starts typing at every loading, so the title never stays empty.
     int m_phase = 0;
+    std::shared_ptr<Session> m_session;
 };
 
 } // namespace inv

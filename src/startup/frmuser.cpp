@@ -1,7 +1,7 @@
 #include "frmuser.h"
 
 #include "credentials.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"
@@ -25,7 +25,8 @@ QLabel *caption(QWidget *parent, const char *name, const QString &text)
 }
 } // namespace
 
-frmuser::frmuser() : StartupDialog(QString(), startup::toolWindowFlags())
+frmuser::frmuser(std::shared_ptr<Session> session)
+    : StartupDialog(QString(), startup::toolWindowFlags()), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmuser"));
     setWindowTitle(QStringLiteral("Change Username/Password"));
@@ -78,8 +79,8 @@ void frmuser::cmdenter_Click()
 {
     const bool saving = m_newCredentials;
     ui::guarded(this, [&] {
-        Module1::OpenCheckConnection();
-        Module1::OpenMisc();
+        m_session->check();
+        const auto misc = m_session->miscRow();
         // Blanks alone are no name and no password: the account could not
         // be used (or guarded) with them.
         if (txtuser->text().trimmed().isEmpty() || txtpass->text().trimmed().isEmpty()) {
@@ -88,7 +89,7 @@ void frmuser::cmdenter_Click()
             return;
         }
         if (!saving) {
-            if (startup::checkAccount(txtuser->text(), txtpass->text())) {
+            if (startup::checkAccount(misc.get(), txtuser->text(), txtpass->text())) {
                 setState(true);
             } else {
                 ui::Prompts::message(this, QStringLiteral("Username and/or Password is invalid"),
@@ -96,9 +97,9 @@ void frmuser::cmdenter_Click()
                 txtuser->setFocus();
             }
         } else {
-            if (!Module1::miscFirstRow())
-                throw RecordsError(Module1::rsMisc->connection()->path(), QStringLiteral("it holds no account"));
-            startup::writeAccount(txtuser->text().trimmed(), txtpass->text().trimmed());
+            if (!misc)
+                throw RecordsError(m_session->records()->path(), QStringLiteral("it holds no account"));
+            startup::writeAccount(*misc, txtuser->text().trimmed(), txtpass->text().trimmed());
             setState(false);
             ui::Prompts::message(this, QStringLiteral("Account successfully change!"), QStringLiteral("Success"));
         }

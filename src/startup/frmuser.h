@@ -2,6 +2,10 @@
 // The credential change: first the current user name and password, then
 // the new ones. Opened from the main window.
 
+#include "data/stock/session.h"
+
+#include <memory>
+
 #include "startupdialog.h"
 
 class QFrame;
@@ -15,7 +19,7 @@ class frmuser : public startup::StartupDialog {
     Q_OBJECT
 
 public:
-    frmuser();
+    explicit frmuser(std::shared_ptr<Session> session);
 
     QLabel *Label1;
     QFrame *Shape1;
@@ -33,6 +37,7 @@ private:
 
     // The current account has been checked: the boxes take the new one.
     bool m_newCredentials = false;
+    std::shared_ptr<Session> m_session;
 };
 
 } // namespace inv

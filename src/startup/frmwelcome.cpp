@@ -1,7 +1,7 @@
 #include "frmwelcome.h"
 
-#include "data/engines/server/pgconnection.h"
-#include "data/stock/module1.h"
+#include "data/core/location.h"
+#include "data/stock/locations.h"
 #include "data/stock/session.h"
 #include "frmaccount.h"
 #include "navigation.h"
@@ -54,7 +54,8 @@ QLabel *title(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-frmwelcome::frmwelcome() : StartupDialog(QStringLiteral(":/welcome.png"), startup::toolWindowFlags())
+frmwelcome::frmwelcome(std::shared_ptr<Session> session)
+    : StartupDialog(QStringLiteral(":/welcome.png"), startup::toolWindowFlags()), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmwelcome"));
     setWindowTitle(QStringLiteral("Welcome"));
@@ -91,32 +92,32 @@ frmwelcome::frmwelcome() : StartupDialog(QStringLiteral(":/welcome.png"), startu
 
 bool frmwelcome::Form_Load()
 {
-    const QString fallback = Module1::defaultDatabasePath();
-    if (Module1::dbPath != fallback) {
+    const QString fallback = m_session->startLocation();
+    if (m_session->location() != fallback) {
         try {
-            Module1::OpenCheckConnection();
+            m_session->check();
         } catch (const RecordsError &e) {
             if (e.kind() == RecordsError::Kind::Unreachable) {
                 ui::Prompts::message(this, e.description() + QStringLiteral("\n\nClick User or Admin to try again."));
-                m_retry = Module1::dbPath;
+                m_retry = m_session->location();
             } else {
                 ui::Prompts::message(this, e.description()
                                                + QStringLiteral("\n\nChoose the database file again: "
                                                                 "click User or Admin."));
                 m_chooseAgain = true;
             }
-            Module1::dbPath = fallback;
+            m_session->settle(fallback);
         }
     }
     return ui::guarded(this, [this] {
-        Module1::OpenCheckConnection();
-        Module1::OpenMisc();
-        if (!Module1::miscFirstRow()) {
+        m_session->check();
+        const auto misc = m_session->miscRow();
+        if (!misc) {
             showFirstRunFace();
             return;
         }
         showNormalFace();
-        const QString coname = Module1::rsMisc->text(QStringLiteral("coname"));
+        const QString coname = misc->text(QStringLiteral("coname"));
         if (!coname.isEmpty()) {
             // Sized to its text from its left edge; a long name runs off the
             // window's right edge.
@@ -147,24 +148,24 @@ bool frmwelcome::databaseChosen()
 {
     // A server that could not be reached is tried again here; while it
     // still cannot be, the window stays on the file it fell back to.
-    const QString fallback = Module1::dbPath;
+    const QString fallback = m_session->location();
     if (!m_retry.isEmpty())
-        Module1::dbPath = m_retry;
+        m_session->settle(m_retry);
     bool chosen = false;
     bool hasRow = false;
     const bool ok = ui::guarded(this, [&] {
-        Module1::OpenCheckConnection();
-        Module1::OpenMisc();
-        hasRow = Module1::miscFirstRow();
+        m_session->check();
+        const auto misc = m_session->miscRow();
+        hasRow = misc != nullptr;
         // A server database was chosen on this computer (inventory-admin
         // connect), which the file dialog cannot take: a run on one (back at
         // this window after a log-out, say) never asks for a file.
         if (hasRow)
-            chosen = !Module1::rsMisc->text(kPatField).isEmpty() || isServerLocation(Module1::dbPath);
+            chosen = !misc->text(kPatField).isEmpty() || isServerLocation(m_session->location());
     });
     if (!m_retry.isEmpty()) {
         if (!ok) {
-            Module1::dbPath = fallback;
+            m_session->settle(fallback);
             return false;
         }
         m_retry.clear();
@@ -185,7 +186,7 @@ void frmwelcome::chooseDatabaseFile()
     if (path.isEmpty())
         return;
     try {
-        Module1::openConnection(path);
+        openConnection(path);
     } catch (const RecordsError &e) {
         ui::Prompts::message(this, e.description()
                                        + QStringLiteral("\n\nNothing was stored. Click User or Admin "
@@ -193,9 +194,9 @@ void frmwelcome::chooseDatabaseFile()
         return;
     }
     ui::guarded(this, [&] {
-        Module1::rememberDatabase(path);
+        m_session->rememberDatabase(path);
         // The login checks its connection on the chosen file from now on.
-        Module1::dbPath = path;
+        m_session->settle(path);
         m_chooseAgain = false;
     });
 }
@@ -204,7 +205,7 @@ void frmwelcome::cmdadmin_Click()
 {
     if (!databaseChosen())
         return;
-    if (startup::showLogin())
+    if (startup::showLogin(m_session))
         close();
 }
 
@@ -214,15 +215,15 @@ void frmwelcome::cmduser_Click()
         return;
     // Without a password: viewing and printing only. Should the main window
     // fail to load, the road leads back to a fresh welcome window.
-    startup::showMain(startup::Mode::Restricted);
+    startup::showMain(m_session, startup::Mode::Restricted);
     close();
 }
 
 void frmwelcome::cmdcreate_Click()
 {
     // The first account is a write: the file may be upgraded from here on.
-    Session::holdUpgrades(false);
-    ui::openFrom(this, new frmaccount(this));
+    m_session->holdUpgrades(false);
+    ui::openFrom(this, new frmaccount(m_session, this));
 }
 
 void frmwelcome::cmdexit_Click()

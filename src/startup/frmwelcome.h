@@ -5,7 +5,10 @@
 // login window) and Exit. The first User or Admin asks once for the database
 // file to work on.
 
+#include "data/stock/session.h"
 #include "startupdialog.h"
+
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -16,7 +19,7 @@ class frmwelcome : public startup::StartupDialog {
     Q_OBJECT
 
 public:
-    frmwelcome();
+    explicit frmwelcome(std::shared_ptr<Session> session);
 
     // Reads the Misc row of the records connection: the face and the company
     // name. False when the database failed (a message was shown).
@@ -37,6 +40,9 @@ public:
     // First run (no account yet): only Create and Exit. Otherwise User,
     // Admin and Exit. The account window switches to the normal face.
     void showFirstRunFace();
+
+    // The run this window works in.
+    const std::shared_ptr<Session> &session() const { return m_session; }
     void showNormalFace();
 
 private:
@@ -52,6 +58,7 @@ private:
     // server that is down for now is no wrong choice, so User and Admin try
     // it again rather than ask for a file.
     QString m_retry;
+    std::shared_ptr<Session> m_session;
 };
 
 } // namespace inv

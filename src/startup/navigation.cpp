@@ -1,6 +1,5 @@
 #include "navigation.h"
 
-#include "data/stock/module1.h"
 #include "data/stock/session.h"
 #include "frmlogin.h"
 #include "frmwelcome.h"
@@ -11,12 +10,12 @@
 
 namespace inv::startup {
 
-void showWelcome()
+void showWelcome(const std::shared_ptr<Session> &session)
 {
-    Module1::setViewOnly(false);
     // The user is to choose again: nothing upgrades the file before that.
-    Session::holdUpgrades(true);
-    auto *welcome = ui::loadWindow<frmwelcome>(ui::OnClose::Delete);
+    session->setViewOnly(false);
+    session->holdUpgrades(true);
+    auto *welcome = ui::loadWindow<frmwelcome>(session, ui::OnClose::Delete);
     if (!welcome) {
         QApplication::exit(1);
         return;
@@ -24,35 +23,35 @@ void showWelcome()
     welcome->show();
 }
 
-bool showLogin()
+bool showLogin(const std::shared_ptr<Session> &session)
 {
     // Admin was chosen: the log-in's connection may upgrade an older file.
-    Session::holdUpgrades(false);
-    auto *login = ui::loadWindow<frmlogin>(ui::OnClose::Delete);
+    session->holdUpgrades(false);
+    auto *login = ui::loadWindow<frmlogin>(session, ui::OnClose::Delete);
     if (!login)
         return false;
     login->show();
     return true;
 }
 
-frmmain *showMain(Mode mode)
+frmmain *showMain(const std::shared_ptr<Session> &session, Mode mode)
 {
     // Before the main window opens its connection: the view-only entry
     // writes nothing, not even the upgrade of an older file.
-    Session::setViewOnly(mode == Mode::Restricted);
-    Session::holdUpgrades(false);
+    session->setViewOnly(mode == Mode::Restricted);
+    session->holdUpgrades(false);
     if (mode == Mode::Restricted)
-        Session::setAccount({});
-    auto *main = ui::loadWindow<frmmain>(ui::OnClose::Delete);
+        session->setAccount({});
+    auto *main = ui::loadWindow<frmmain>(session, ui::OnClose::Delete);
     if (!main) {
-        showWelcome();
+        showWelcome(session);
         return nullptr;
     }
     if (mode == Mode::Restricted)
         main->setRestrictedMode();
-    QObject::connect(main, &frmmain::loggedOut, main, [] {
-        Session::end();
-        showWelcome();
+    QObject::connect(main, &frmmain::loggedOut, main, [session] {
+        session->end();
+        showWelcome(session);
     });
     main->show();
     return main;

@@ -2,8 +2,11 @@
 // The road between the start-up windows and the main window: which window
 // comes next. Each step shows the next window; the caller unloads itself.
 
+#include <memory>
+
 namespace inv {
 class frmmain;
+class Session;
 }
 
 namespace inv::startup {
@@ -11,11 +14,11 @@ namespace inv::startup {
 // After the splash, on logging in or out: a freshly loaded welcome window.
 // Ends the program when even that cannot read its database (the reason has
 // been shown).
-void showWelcome();
+void showWelcome(const std::shared_ptr<Session> &session);
 
 // Admin's way in: the login window. False when it could not read its
 // database (the reason has been shown); the caller then stays.
-bool showLogin();
+bool showLogin(const std::shared_ptr<Session> &session);
 
 enum class Mode {
     Full, // after a login: every function
@@ -25,6 +28,6 @@ enum class Mode {
 // Loads and shows the main window. When its load fails (the reason has been
 // shown) the road leads back to a fresh welcome window and nullptr is
 // returned.
-frmmain *showMain(Mode mode);
+frmmain *showMain(const std::shared_ptr<Session> &session, Mode mode);
 
 } // namespace inv::startup

@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "data/stock/session.h"
 #include "frmflash.h"
 #include "ui/prompts.h"
@@ -38,18 +38,18 @@ bool Start()
     // key derivation, so it runs once the window has been painted, well
     // before the first progress step; the steps and the hand-over are the
     // same as ever, and the hand-over comes only after the load below.
-    auto *splash = new frmflash;
+    // Until the user chooses at the welcome window, the program only looks:
+    // User may yet be chosen, which writes nothing (a new session holds
+    // upgrades until then).
+    const QString path = defaultDatabasePath();
+    auto session = std::make_shared<Session>(path);
+    auto *splash = new frmflash(session);
     splash->show();
     waitForFirstPaint(splash);
 
-    // Until the user chooses at the welcome window, the program only looks:
-    // User may yet be chosen, which writes nothing.
-    Session::holdUpgrades(true);
-    const QString path = Module1::defaultDatabasePath();
     // Opened here once; the splash window's load then shares the open file.
-    Module1::dbPath = path;
     try {
-        Module1::OpenRecordsConnection();
+        session->openStart();
     } catch (const RecordsError &e) {
         // The splash goes before the message: the run ends here.
         delete splash;

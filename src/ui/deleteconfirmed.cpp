@@ -5,15 +5,16 @@
 
 namespace inv::ui {
 
-DeleteOutcome deleteConfirmed(QWidget *window, ItemTable table, const QString &itemNo)
+DeleteOutcome deleteConfirmed(QWidget *window, Session &session, ItemTable table, const QString &itemNo)
 {
     ShownRow shown;
     bool found = false;
     if (!guarded(window,
                  [&] {
-                     found = findByItemNo(table, itemNo) == ItemNoMatch::Found;
+                     const ItemNoFind find = findByItemNo(session, table, itemNo);
+                     found = find.match == ItemNoMatch::Found;
                      if (found)
-                         shown = shownRow(table);
+                         shown = shownRow(table, *find.cursor);
                  })
         || !found)
         return DeleteOutcome::NotFound;
@@ -24,7 +25,7 @@ DeleteOutcome deleteConfirmed(QWidget *window, ItemTable table, const QString &i
         != Answer::Yes)
         return DeleteOutcome::Declined;
     bool deleted = false;
-    if (!guarded(window, [&] { deleted = deleteShownRow(shown); }))
+    if (!guarded(window, [&] { deleted = deleteShownRow(session, shown); }))
         return DeleteOutcome::NotFound;
     if (!deleted) {
         Prompts::message(window, shownRowChanged());

@@ -17,7 +17,7 @@ enum class DeleteOutcome {
 
 // Finds the row by itemNo, asks "Are you sure you want to delete this
 // item?", and deletes that row (deleteShownRow).
-DeleteOutcome deleteConfirmed(QWidget *window, ItemTable table, const QString &itemNo);
+DeleteOutcome deleteConfirmed(QWidget *window, Session &session, ItemTable table, const QString &itemNo);
 
 } // namespace inv::ui
 

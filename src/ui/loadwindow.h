@@ -13,10 +13,11 @@ enum class OnClose {
 
 // A window of type W, loaded and not yet shown; nullptr (the window deleted)
 // when its load failed, which has said why.
-template <typename W>
-W *loadWindow(OnClose onClose = OnClose::Keep)
+// The window is made with the run's session, which it reads through.
+template <typename W, typename SessionPtr>
+W *loadWindow(const SessionPtr &session, OnClose onClose = OnClose::Keep)
 {
-    auto *window = new W;
+    auto *window = new W(session);
     if (onClose == OnClose::Delete)
         window->setAttribute(Qt::WA_DeleteOnClose);
     if (!window->Form_Load()) {

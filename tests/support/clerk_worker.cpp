@@ -17,10 +17,11 @@
 //     adds one item of that number once the go file is there, as the add
 //     window does, and prints "added" or the message it was refused with.
 
+#include "support/testdb.h"
 #include "data/core/connection.h"
 #include "data/core/fields.h"
 #include "data/core/recordset.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 #include "items/itemrecords.h"
 #include "mainwindow/stockdesk.h"
 
@@ -58,7 +59,7 @@ int clerk(int clicks, const QString &goFile, const QStringList &names)
     int made = 0;
     for (int click = 1; click <= clicks; ++click) {
         const QString name = names.at(click % names.size());
-        const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(name);
+        const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(*testing::session(), name);
         ++made;
         if (!removal.message.isEmpty())
             throw std::runtime_error("a click was refused: " + removal.message.toStdString());
@@ -67,7 +68,7 @@ int clerk(int clicks, const QString &goFile, const QStringList &names)
         ++counts[name].taken;
         if (click % 10 != 0)
             continue;
-        const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(name, removal.tally->key);
+        const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(*testing::session(), name, removal.tally->key);
         ++made;
         if (!undo.changed || !undo.message.isEmpty())
             throw std::runtime_error("an undo was refused: " + undo.message.toStdString());
@@ -92,20 +93,20 @@ int clearer(int intervalMs, const QString &stopFile)
         QThread::msleep(intervalMs);
         // What the clear takes away is read under the clear's own lock:
         // nothing can be counted in between.
-        inv::Transaction transaction(inv::Module1::records());
-        const QStringList fields = inv::Module1::records()->fields(QStringLiteral("Itemsout"));
+        inv::Transaction transaction(testing::session()->records());
+        const QStringList fields = testing::session()->records()->fields(QStringLiteral("Itemsout"));
         const int nameField = int(fields.indexOf(inv::kItemName));
         const int quantityField = int(fields.indexOf(inv::kQuantity));
         QMap<QString, qint64> rows;
         bool found = false;
-        inv::Module1::records()->forEach(QStringLiteral("Itemsout"), [&](const inv::Row &row) {
+        testing::session()->records()->forEach(QStringLiteral("Itemsout"), [&](const inv::Row &row) {
             found = true;
             const QString name = inv::fieldText(row.values.value(nameField));
             if (rows.contains(name))
                 ++twice;
             rows[name] += inv::fieldText(row.values.value(quantityField)).toLongLong();
         });
-        inv::StockDesk::clearTally();
+        inv::StockDesk::clearTally(*testing::session());
         transaction.commit();
         for (auto it = rows.cbegin(); it != rows.cend(); ++it)
             cleared[it.key()] += *it;
@@ -123,7 +124,7 @@ int adder(const QString &itemNo, const QString &goFile)
 {
     while (!QFileInfo::exists(goFile))
         QThread::msleep(1);
-    const inv::ItemRecords::Outcome outcome = inv::ItemRecords::addItem(
+    const inv::ItemRecords::Outcome outcome = inv::ItemRecords::addItem(*testing::session(), 
         {itemNo, QStringLiteral("Added by %1").arg(QCoreApplication::applicationPid()), "10", "10", "desc"});
     std::printf("%s\n", outcome.result == inv::ItemRecords::Result::Written ? "added" : qPrintable(outcome.message));
     return 0;
@@ -145,8 +146,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     try {
-        inv::Module1::dbPath = args.at(1);
-        inv::Module1::OpenRecordsConnection();
+        testing::openRun(args.at(1));
         touch(args.at(4));
         if (isAdder)
             return adder(args.at(3), args.at(5));

@@ -7,7 +7,7 @@
 #include "data/core/connection.h"
 #include "data/engines/file/sqlcipherconnection.h"
 #include "data/engines/server/pgconnection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 
 #include <QString>
 
@@ -107,6 +107,8 @@ public:
     }
     int changeSocket() override { return m_inner->changeSocket(); }
     QVector<inv::TableChange> takeTableChanges() override { return m_inner->takeTableChanges(); }
+    int schemaVersion() override { return m_inner->schemaVersion(); }
+    void upgradeSchema() override { m_inner->upgradeSchema(); }
     void beginRead() override
     {
         m_inner->beginRead();
@@ -193,13 +195,13 @@ private:
 // lives; then the program's own engine again.
 class ScopedFactory {
 public:
-    explicit ScopedFactory(inv::Module1::ConnectionFactory factory)
+    explicit ScopedFactory(inv::ConnectionFactory factory)
     {
-        inv::Module1::setConnectionFactory(std::move(factory));
+        inv::setConnectionFactory(std::move(factory));
     }
     ~ScopedFactory()
     {
-        inv::Module1::setConnectionFactory([](const QString &path) -> std::shared_ptr<inv::Connection> {
+        inv::setConnectionFactory([](const QString &path) -> std::shared_ptr<inv::Connection> {
             return inv::isServerLocation(path) ? std::shared_ptr<inv::Connection>(inv::PgConnection::open(path))
                                                : inv::SqlCipherConnection::open(path);
         });

@@ -5,6 +5,7 @@
 //
 //   items_worker <database> <first k> <ready-file>
 
+#include "support/testdb.h"
 #include "data/stock/itemlookup.h"
 #include "items/itemrecords.h"
 #include "support/killworker.h"
@@ -24,17 +25,18 @@ int main(int argc, char *argv[])
                 const QString no = QStringLiteral("K-%1").arg(k);
                 const QString original = QString::number(k % 50 + 1);
                 const QString remaining = QString::number(k % 7);
-                const ItemRecords::Outcome added = ItemRecords::addItem(
+                const ItemRecords::Outcome added = ItemRecords::addItem(*testing::session(), 
                     {no, QStringLiteral("Name %1").arg(k), original, remaining, QStringLiteral("Desc %1").arg(k)});
                 testing::expectWritten(written(added), "an add", added.message);
                 const ItemRecords::Outcome edited =
-                    ItemRecords::editItem({no, QStringLiteral("Edited %1").arg(k), original, remaining,
+                    ItemRecords::editItem(*testing::session(), {no, QStringLiteral("Edited %1").arg(k), original, remaining,
                                            QStringLiteral("Edited desc %1").arg(k)});
                 testing::expectWritten(written(edited), "an edit", edited.message);
                 if (k % 3 == 0) {
-                    if (findByItemNo(ItemTable::Items, no) != ItemNoMatch::Found)
+                    const ItemNoFind find = findByItemNo(*testing::session(), ItemTable::Items, no);
+                    if (find.match != ItemNoMatch::Found)
                         throw std::runtime_error("the item to delete is gone");
-                    if (!deleteShownRow(shownRow(ItemTable::Items)))
+                    if (!deleteShownRow(*testing::session(), shownRow(ItemTable::Items, *find.cursor)))
                         throw std::runtime_error("the item to delete changed");
                 }
             }

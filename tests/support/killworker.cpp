@@ -1,7 +1,8 @@
 #include "killworker.h"
 
+#include "support/testdb.h"
 #include "data/core/connection.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,8 +22,7 @@ int runKillWorker(int argc, char *argv[], const char *usage, int leastWords,
         return 2;
     }
     try {
-        inv::Module1::dbPath = args.at(1);
-        inv::Module1::OpenRecordsConnection();
+        testing::openRun(args.at(1));
         QFile ready(args.at(3));
         if (!ready.open(QIODevice::WriteOnly)) {
             std::fprintf(stderr, "cannot create the ready file\n");

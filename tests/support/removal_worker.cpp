@@ -4,6 +4,7 @@
 //
 //   removal_worker <database> <seed> <ready-file> <item name>...
 
+#include "support/testdb.h"
 #include "mainwindow/stockdesk.h"
 #include "support/killworker.h"
 
@@ -23,12 +24,12 @@ int main(int argc, char *argv[])
             std::optional<QString> undoable;
             for (;;) {
                 if (undoable && pickAction(random) == 0) {
-                    const inv::StockDesk::Outcome outcome = inv::StockDesk::undoRemoval(undoable);
+                    const inv::StockDesk::Outcome outcome = inv::StockDesk::undoRemoval(*testing::session(), undoable);
                     testing::expectWritten(outcome.message.isEmpty(), "an undo", outcome.message);
                     undoable.reset();
                 } else {
                     const QString name = names.at(pickName(random));
-                    const inv::StockDesk::Outcome outcome = inv::StockDesk::removeOne(name);
+                    const inv::StockDesk::Outcome outcome = inv::StockDesk::removeOne(*testing::session(), name);
                     testing::expectWritten(outcome.message.isEmpty(), "a removal", outcome.message);
                     undoable = outcome.changed ? std::optional<QString>(name) : std::nullopt;
                 }

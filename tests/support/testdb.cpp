@@ -5,7 +5,7 @@
 #include "data/engines/file/sqlcipherconnection.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -264,13 +264,27 @@ int TestDb::count(const QString &table) const
     return int(connection()->count(table));
 }
 
+std::shared_ptr<inv::Session> &session()
+{
+    static std::shared_ptr<inv::Session> run;
+    return run;
+}
+
+std::shared_ptr<inv::Session> openRun(const QString &location)
+{
+    session() = std::make_shared<inv::Session>(location);
+    session()->holdUpgrades(false);
+    session()->openStart();
+    return session();
+}
+
 std::unique_ptr<QTemporaryDir> newProgramFolder()
 {
     auto dir = std::make_unique<QTemporaryDir>();
     if (!dir->isValid())
         qFatal("cannot make a temporary folder");
-    inv::Module1::reset();
-    inv::Module1::setProgramFolder(dir->path());
+    inv::setProgramFolder(dir->path());
+    session() = std::make_shared<inv::Session>(inv::defaultDatabasePath());
     return dir;
 }
 
@@ -279,8 +293,7 @@ std::unique_ptr<TestDb> newRecordsRun(std::unique_ptr<QTemporaryDir> &dir)
     dir = newProgramFolder();
     auto db = std::make_unique<TestDb>(dir->path());
     db->misc("admin", "pw");
-    inv::Module1::dbPath = db->path();
-    inv::Module1::OpenRecordsConnection();
+    openRun(db->path());
     return db;
 }
 

@@ -2,6 +2,7 @@
 // Builds keyed records databases in a temporary folder, with the rows a test
 // needs, in a line or two per test.
 
+#include "data/stock/session.h"
 #include "data/core/connection.h"
 #include "data/schema/schema.h"
 
@@ -62,13 +63,23 @@ private:
     QString m_path;
 };
 
-// A fresh run of the program for one test: every connection and cursor let
-// go, and a new temporary folder standing for the program's folder.
+// The run of the program a test drives (what the program hands to its
+// windows): made by newProgramFolder on the folder's default database, by
+// startRun, or by openRun; empty after endRun.
+std::shared_ptr<inv::Session> &session();
+
+// A run on the database at location, its records connection open there as
+// after the main window's load, upgrades let go as after a log-in.
+std::shared_ptr<inv::Session> openRun(const QString &location);
+
+// A fresh run of the program for one test: a new temporary folder standing
+// for the program's folder, and a new session on its default database
+// (nothing opened yet).
 std::unique_ptr<QTemporaryDir> newProgramFolder();
 
 // A fresh run on a records database with an account, as the windows find it
 // after the log-in: dir becomes the new program folder, the database is made
-// there, dbPath points at it and the records connection is open on it.
+// there, and the run (openRun) is on it.
 std::unique_ptr<TestDb> newRecordsRun(std::unique_ptr<QTemporaryDir> &dir);
 
 // Writes bytes to dir/name and returns the path (for files that are not

@@ -4,6 +4,7 @@
 //
 //   update_worker <database> <seed> <ready-file> <item number>...
 
+#include "support/testdb.h"
 #include "items/stockchange.h"
 #include "support/killworker.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
             std::uniform_int_distribution<int> pickQuantity(0, 40);
             std::bernoulli_distribution add(0.5);
             for (;;) {
-                const inv::StockChange::Outcome outcome = inv::StockChange::changeQuantity(
+                const inv::StockChange::Outcome outcome = inv::StockChange::changeQuantity(*testing::session(), 
                     add(random) ? inv::StockChange::Direction::Add : inv::StockChange::Direction::Less,
                     numbers.at(pickNumber(random)), QStringLiteral("any"), QString::number(pickQuantity(random)));
                 testing::expectWritten(outcome.changed, "a change", outcome.message);

@@ -4,7 +4,9 @@
 #include "mainwindow/frmmain.h"
 #include "startup/frmflash.h"
 
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
+#include "data/stock/session.h"
+#include "support/testdb.h"
 #include "ui/loadwindow.h"
 
 #include <QApplication>
@@ -38,7 +40,7 @@ inline void deleteAllWindows()
 inline void endRun()
 {
     deleteAllWindows();
-    inv::Module1::reset();
+    session().reset();
 }
 
 // The first window of type W, or nullptr.
@@ -72,11 +74,13 @@ int shownWindows()
     return count;
 }
 
-// The start of a run as the splash window makes it: dbPath, the records
-// connection and the Misc cursor. False when the default database failed.
+// The start of a run as the splash window makes it: a new session on the
+// program folder's default database, its records connection open there and
+// the run's database settled. False when the default database failed.
 inline bool startRun()
 {
-    return inv::frmflash().Form_Load();
+    session() = std::make_shared<inv::Session>(inv::defaultDatabasePath());
+    return inv::frmflash(session()).Form_Load();
 }
 
 // A window of type W, loaded (Form_Load) and shown; nullptr when its load
@@ -84,7 +88,7 @@ inline bool startRun()
 template <typename W>
 W *loadWindow()
 {
-    W *window = inv::ui::loadWindow<W>();
+    W *window = inv::ui::loadWindow<W>(session());
     if (window)
         window->show();
     return window;
@@ -96,7 +100,9 @@ inline std::unique_ptr<inv::frmmain> startMain()
 {
     if (!startRun())
         return nullptr;
-    return std::unique_ptr<inv::frmmain>(inv::ui::loadWindow<inv::frmmain>());
+    // As a log-in leaves it.
+    session()->holdUpgrades(false);
+    return std::unique_ptr<inv::frmmain>(inv::ui::loadWindow<inv::frmmain>(session()));
 }
 
 // The main window as startMain makes it, shown, with its transaction panel

@@ -9,7 +9,8 @@
 #include "admin/provisioning.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/stock/locations.h"
+#include "data/stock/session.h"
 #include "version.h"
 
 #include "data/stock/reorder.h"
@@ -198,28 +199,28 @@ int main(int argc, char **argv)
         if (args.size() != 2)
             return usage();
         const QFileInfo program(args[0]);
-        inv::Module1::setProgramFolder(program.isDir() ? program.absoluteFilePath() : program.absolutePath());
+        inv::setProgramFolder(program.isDir() ? program.absoluteFilePath() : program.absolutePath());
         // A file is remembered by its full path: the program resolves what it
         // remembers from wherever it is started.
         const QString location = inv::isServerLocation(args[1]) ? args[1] : QFileInfo(args[1]).absoluteFilePath();
         try {
+            // The default database, opened as the program opens it.
+            inv::Session run(inv::defaultDatabasePath());
+            run.holdUpgrades(false);
             if (inv::locationHasPassword(location))
-                inv::Module1::rememberDatabase(location); // refuses it, with the reason
+                run.rememberDatabase(location); // refuses it, with the reason
             if (auto problem = inv::checkRecordsDatabase(location))
                 return fail(*problem);
-            inv::Module1::dbPath = inv::Module1::defaultDatabasePath();
-            inv::Module1::OpenRecordsConnection();
-            inv::Module1::OpenMisc();
-            if (!inv::Module1::miscFirstRow())
+            run.openStart();
+            if (!run.miscRow())
                 return fail(QStringLiteral("%1 has no account yet: start the program once and create it, then "
                                            "connect it")
-                                .arg(inv::Module1::dbPath));
-            inv::Module1::rememberDatabase(location);
+                                .arg(run.startLocation()));
+            run.rememberDatabase(location);
         } catch (const inv::RecordsError &e) {
             return fail(e.message());
         }
-        inv::Module1::reset();
-        std::printf("%s uses %s from its next start\n", qPrintable(inv::Module1::defaultDatabasePath()),
+        std::printf("%s uses %s from its next start\n", qPrintable(inv::defaultDatabasePath()),
                     qPrintable(said(inv::locationWithoutPassword(location))));
         return 0;
     }

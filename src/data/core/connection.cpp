@@ -2,9 +2,7 @@
 #include "data/core/fieldindex.h"
 
 #include "data/core/recordset.h"
-#include "data/engines/server/pgconnection.h"
-#include "data/schema/schema.h"
-#include "data/stock/module1.h"
+#include "data/core/location.h"
 
 #include <QMutex>
 #include <QUrl>
@@ -279,18 +277,15 @@ QStringList Connection::takeChanges()
     return tables;
 }
 
-int Connection::schemaVersion()
+void Connection::checkWritable() const
 {
-    return kSchemaVersion;
-}
-
-void Connection::upgradeSchema()
-{
+    if (!m_refusal.isEmpty())
+        throw RecordsError(path(), m_refusal);
 }
 
 Transaction::Transaction(std::shared_ptr<Connection> connection, Scope scope) : m_connection(std::move(connection))
 {
-    Module1::refuseInViewOnlyUse(m_connection->path());
+    m_connection->checkWritable();
     if (scope == Scope::Rows)
         m_connection->beginRows();
     else

@@ -1,7 +1,7 @@
 #pragma once
 // The engine seam. A Connection stands for one open records database; the
-// cursors (Recordset) and the procedures of Module1 only talk to this
-// interface, so another engine can stand behind them later.
+// cursors (Recordset) and the run's session only talk to this interface, so
+// either engine can stand behind them.
 
 #include <QString>
 #include <QStringList>
@@ -188,10 +188,10 @@ public:
 
     // The version of the records schema the database carries
     // (kSchemaVersion when it holds every table of it).
-    virtual int schemaVersion();
+    virtual int schemaVersion() = 0;
     // Inside a transaction: adds what the schema gained after the version
     // the database carries (tables and their indexes) and sets its version.
-    virtual void upgradeSchema();
+    virtual void upgradeSchema() = 0;
 
     // The first row in stored order whose field equals text exactly
     // (case-sensitive, untrimmed), read whole; a field without a value never
@@ -253,6 +253,24 @@ public:
     // nothing. No write may be made inside a group of reads (RecordsError).
     virtual void beginRead() = 0;
     virtual void endRead() = 0;
+
+    // A connection that writes nothing (the view-only use of a run): every
+    // write is refused with the reason given, in one place: the start of a
+    // Transaction and a cursor's Update and Delete, which every change
+    // passes. An empty reason lets writes go again.
+    void refuseWrites(const QString &reason) { m_refusal = reason; }
+    bool writesRefused() const { return !m_refusal.isEmpty(); }
+    // Throws the RecordsError of a refused write, when writes are refused.
+    void checkWritable() const;
+
+    // The account that works through this connection (after a log-in), as
+    // the stock history records it with each change; empty when none.
+    void setAccount(const QString &account) { m_account = account; }
+    const QString &account() const { return m_account; }
+
+private:
+    QString m_refusal;
+    QString m_account;
 };
 
 // Groups writes on a connection: committed by commit(), rolled back when it

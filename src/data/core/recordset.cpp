@@ -1,6 +1,5 @@
 #include "data/core/recordset.h"
 
-#include "data/stock/module1.h"
 
 #include <limits>
 
@@ -173,7 +172,7 @@ void Recordset::AddNew()
 void Recordset::Update()
 {
     ensureOpen();
-    Module1::refuseInViewOnlyUse(m_connection->path());
+    m_connection->checkWritable();
     if (m_adding) {
         const qint64 key = m_connection->insert(m_table, m_pending);
         if (m_count)
@@ -203,7 +202,7 @@ void Recordset::Delete()
         CancelUpdate();
         return;
     }
-    Module1::refuseInViewOnlyUse(m_connection->path());
+    m_connection->checkWritable();
     if (!hasCurrent())
         throw RecordsError(m_connection->path(), QStringLiteral("no row of %1 is current").arg(m_table));
     m_connection->remove(m_table, *m_key);

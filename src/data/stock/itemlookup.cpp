@@ -2,7 +2,7 @@
 
 #include "data/core/fields.h"
 #include "data/stock/journal.h"
-#include "data/stock/module1.h"
+#include "data/stock/session.h"
 
 namespace inv {
 
@@ -11,47 +11,45 @@ bool findItemNo(Recordset &rs, const QString &text)
     return rs.FindFirst(kItemNo, text);
 }
 
-ItemNoMatch findByItemNo(ItemTable table, const QString &text)
-{
-    Module1::OpenCheckConnection();
-    if (table == ItemTable::Items)
-        Module1::OpenItems();
-    else
-        Module1::OpenItemsout();
-    Recordset &rs = table == ItemTable::Items ? *Module1::rsItems : *Module1::rsItemsout;
-    // One read of the file: the row comes with the look-up, so the window's
-    // boxes cost no further read. Only a miss asks whether the table has
-    // rows at all.
-    if (findItemNo(rs, text))
-        return ItemNoMatch::Found;
-    rs.MoveFirst();
-    return rs.hasCurrent() ? ItemNoMatch::None : ItemNoMatch::EmptyTable;
-}
-
 namespace {
 
-Recordset &cursor(ItemTable table)
+QString tableName(ItemTable table)
 {
-    const std::shared_ptr<Recordset> &rs = table == ItemTable::Items ? Module1::rsItems : Module1::rsItemsout;
-    if (!rs)
-        throw RecordsError(Module1::dbPath, QStringLiteral("the table is not open"));
-    return *rs;
+    return table == ItemTable::Items ? QStringLiteral("Items") : QStringLiteral("Itemsout");
 }
 
 } // namespace
 
-ShownRow shownRow(ItemTable table)
+ItemNoFind findByItemNo(Session &session, ItemTable table, const QString &text)
 {
-    Recordset &rs = cursor(table);
+    session.check();
+    ItemNoFind find;
+    find.cursor = session.open(tableName(table));
+    Recordset &rs = *find.cursor;
+    // One read of the file: the row comes with the look-up, so the window's
+    // boxes cost no further read. Only a miss asks whether the table has
+    // rows at all.
+    if (findItemNo(rs, text)) {
+        find.match = ItemNoMatch::Found;
+        return find;
+    }
+    rs.MoveFirst();
+    find.match = rs.hasCurrent() ? ItemNoMatch::None : ItemNoMatch::EmptyTable;
+    return find;
+}
+
+ShownRow shownRow(ItemTable table, Recordset &rs)
+{
     const QVector<TextRow> rows = rs.GetRowTexts(1, {kItemNo, kItemName});
     if (rows.isEmpty())
         throw RecordsError(rs.connection()->path(), QStringLiteral("no row of %1 is current").arg(rs.table()));
     return ShownRow{table, rows.first().key, rows.first().texts};
 }
 
-bool deleteShownRow(const ShownRow &shown)
+bool deleteShownRow(Session &session, const ShownRow &shown)
 {
-    Recordset &rs = cursor(shown.table);
+    const std::shared_ptr<Recordset> cursor = session.open(tableName(shown.table));
+    Recordset &rs = *cursor;
     const std::shared_ptr<Connection> connection = rs.connection();
     const QVector<int> fields{rs.fieldIndex(kItemNo), rs.fieldIndex(kItemName)};
     Transaction transaction(connection);
@@ -70,11 +68,6 @@ bool deleteShownRow(const ShownRow &shown)
         connection->remove(rs.table(), shown.key);
     }
     transaction.commit();
-    // The cursor counted the row: opened afresh, as a look-up opens it.
-    if (shown.table == ItemTable::Items)
-        Module1::OpenItems();
-    else
-        Module1::OpenItemsout();
     return true;
 }
 

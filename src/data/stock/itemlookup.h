@@ -6,9 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace inv {
 
 class Recordset;
+class Session;
 
 enum class ItemNoMatch {
     EmptyTable, // the table holds no rows: the window leaves its boxes alone
@@ -16,7 +19,7 @@ enum class ItemNoMatch {
     Found, // the table's cursor stands on the row
 };
 
-// The tables whose rows carry an item number, with their Module1 cursors.
+// The tables whose rows carry an item number.
 enum class ItemTable { Items, Itemsout };
 
 // Makes the first row of rs, in stored order, whose item_no is exactly text
@@ -24,10 +27,16 @@ enum class ItemTable { Items, Itemsout };
 // cursor and its lock stay. Throws RecordsError when the database fails.
 bool findItemNo(Recordset &rs, const QString &text);
 
-// Re-opens the check connection and the table's cursor (rsItems or
-// rsItemsout), then finds the row. Throws RecordsError when the database
-// fails.
-ItemNoMatch findByItemNo(ItemTable table, const QString &text);
+// What a look-up found, and the cursor it opened on the table: on the row
+// when one was found.
+struct ItemNoFind {
+    ItemNoMatch match = ItemNoMatch::EmptyTable;
+    std::shared_ptr<Recordset> cursor;
+};
+
+// Checks the run's database and opens a cursor on the table, then finds the
+// row. Throws RecordsError when the database fails.
+ItemNoFind findByItemNo(Session &session, ItemTable table, const QString &text);
 
 // A row as a window showed it to be confirmed: where it is, and the number
 // and name the user saw.
@@ -37,8 +46,8 @@ struct ShownRow {
     QStringList identity; // item_no, item_name
 };
 
-// The row the table's cursor stands on, after findByItemNo found it.
-ShownRow shownRow(ItemTable table);
+// The row a look-up's cursor stands on, after findByItemNo found it.
+ShownRow shownRow(ItemTable table, Recordset &cursor);
 
 // Deletes the shown row, after a confirmation. Another program may have
 // deleted it meanwhile and added another row that took its place (and its
@@ -46,7 +55,7 @@ ShownRow shownRow(ItemTable table);
 // deleted only while it still carries the number and name that were shown.
 // False, with nothing deleted, when it does not. Throws RecordsError when
 // the database fails.
-bool deleteShownRow(const ShownRow &row);
+bool deleteShownRow(Session &session, const ShownRow &row);
 
 // What a delete window says when deleteShownRow deleted nothing.
 QString shownRowChanged();

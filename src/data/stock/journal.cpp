@@ -88,13 +88,12 @@ double quantityOf(const QVariant &stored)
 
 namespace {
 
-FieldChanges storedRow(Kind kind, const QVariant &itemNo, const QVariant &itemName, const QVariant &change,
-                       const QVariant &remaining)
+FieldChanges storedRow(const QString &account, Kind kind, const QVariant &itemNo, const QVariant &itemName,
+                       const QVariant &change, const QVariant &remaining)
 {
-    const QString account = Session::account();
     return {{kEnteredAt, timeText(Clock::now())},
             {kUserName, account.isEmpty() ? QVariant() : QVariant(account)},
-            {kLoginName, Session::loginName()},
+            {kLoginName, loginName()},
             {kKind, kindText(kind)},
             {kItemNo, itemNo},
             {kItemName, itemName},
@@ -104,16 +103,16 @@ FieldChanges storedRow(Kind kind, const QVariant &itemNo, const QVariant &itemNa
 
 } // namespace
 
-FieldChanges rowValues(Kind kind, const QVariant &itemNo, const QVariant &itemName, double change,
-                       const QVariant &remaining)
+FieldChanges rowValues(const QString &account, Kind kind, const QVariant &itemNo, const QVariant &itemName,
+                       double change, const QVariant &remaining)
 {
-    return storedRow(kind, itemNo, itemName, storedQuantity(change), remaining);
+    return storedRow(account, kind, itemNo, itemName, storedQuantity(change), remaining);
 }
 
 void write(Connection &connection, Kind kind, const QVariant &itemNo, const QVariant &itemName, double change,
            const QVariant &remaining)
 {
-    connection.append(kTable, rowValues(kind, itemNo, itemName, change, remaining));
+    connection.append(kTable, rowValues(connection.account(), kind, itemNo, itemName, change, remaining));
 }
 
 void opening(Connection &connection, const QVariant &itemNo, const QVariant &itemName, const QVariant &remaining,
@@ -123,7 +122,7 @@ void opening(Connection &connection, const QVariant &itemNo, const QVariant &ite
     // double in between would round it past 2^53.
     const bool whole = remaining.typeId() == QMetaType::LongLong || remaining.typeId() == QMetaType::Int;
     const QVariant change = whole ? QVariant(remaining.toLongLong()) : storedQuantity(quantityOf(remaining));
-    connection.append(kTable, storedRow(kind, itemNo, itemName, change, remaining));
+    connection.append(kTable, storedRow(connection.account(), kind, itemNo, itemName, change, remaining));
 }
 
 bool available(Connection &connection)

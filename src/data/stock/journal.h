@@ -62,9 +62,10 @@ double quantityOf(const QVariant &stored);
 void write(Connection &connection, Kind kind, const QVariant &itemNo, const QVariant &itemName, double change,
            const QVariant &remaining);
 // The values write() stores for one row, by field position: for a change
-// that writes many rows at once.
-FieldChanges rowValues(Kind kind, const QVariant &itemNo, const QVariant &itemName, double change,
-                       const QVariant &remaining);
+// that writes many rows at once; account as the connection's (empty when
+// no one has logged in).
+FieldChanges rowValues(const QString &account, Kind kind, const QVariant &itemNo, const QVariant &itemName,
+                       double change, const QVariant &remaining);
 
 // The opening row of an item that enters the books with stock already: its
 // remaining quantity as the change. An import calls it for each item it

@@ -28,22 +28,12 @@
 // by its notice at its commit.
 
 #include "data/core/connection.h"
+#include "data/core/location.h"
 #include "data/schema/schema.h"
 
 namespace inv {
 
 struct PgHandle;
-
-// Whether a database location names a server rather than a file.
-bool isServerLocation(const QString &location);
-
-// Whether a server address carries a password itself (password or
-// sslpassword; which this program never stores: ~/.pgpass or a service file
-// keeps it instead). An address libpq cannot read counts as one.
-bool locationHasPassword(const QString &location);
-// The location as messages show it: a password in it is not (and it is
-// noted, so that no RecordsError shows it: Secrets).
-QString locationWithoutPassword(const QString &location);
 
 class PgConnection : public Connection {
 public:
@@ -90,6 +80,10 @@ public:
     void rollback() override;
     void beginRead() override;
     void endRead() override;
+    // A server database is made whole by its creation: it carries the
+    // current schema, and there is nothing to add.
+    int schemaVersion() override { return kSchemaVersion; }
+    void upgradeSchema() override { }
 
     // Every connection listens to the channel "inventory", on which the
     // triggers name the rows of the table that changed, and whether a name
