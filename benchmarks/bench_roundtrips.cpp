@@ -9,7 +9,6 @@
 //   BENCH_PGHOST=DIR                 a running server's socket folder instead of one of its own
 
 #include "benchserver.h"
-#include "benchsupport.h"
 
 #include "admin/provisioning.h"
 #include "data/stock/locations.h"
@@ -30,6 +29,15 @@
 using namespace bench;
 
 namespace {
+
+// The run's session: its records connection open on location.
+std::shared_ptr<inv::Session> g_session;
+void openSession(const QString &location)
+{
+    g_session = std::make_shared<inv::Session>(location);
+    g_session->holdUpgrades(false);
+    g_session->openStart();
+}
 
 constexpr int kItems = 1000;
 constexpr int kSamples = 7;
@@ -80,21 +88,21 @@ int main(int argc, char *argv[])
     if (!proxy.port())
         qFatal("the delay proxy cannot listen");
     const QString slow = QStringLiteral("postgresql://127.0.0.1:%1/roundtrips?sslmode=disable").arg(proxy.port());
-    bench::startRun(slow);
+    openSession(slow);
     const auto name = [](int i) { return QStringLiteral("Item %1").arg(i + 1, 6, 10, QLatin1Char('0')); };
     const auto none = [](int) {};
     // One of each first: every statement prepared on the connection.
     std::optional<qint64> counted;
     {
-        const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*bench::runSession(), name(900));
+        const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*g_session, name(900));
         expect(click.changed, "a click");
-        expect(inv::StockDesk::undoRemoval(*bench::runSession(), name(900), click.tally->key).changed, "an undo");
-        expect(inv::StockDesk::removeOne(*bench::runSession(), std::optional(inv::StockDesk::ItemKey::number(QStringLiteral("N-900"))))
+        expect(inv::StockDesk::undoRemoval(*g_session, name(900), click.tally->key).changed, "an undo");
+        expect(inv::StockDesk::removeOne(*g_session, std::optional(inv::StockDesk::ItemKey::number(QStringLiteral("N-900"))))
                    .changed,
                "a scan");
-        inv::StockChange::changeQuantity(*bench::runSession(), inv::StockChange::Direction::Add, QStringLiteral("N-900"), name(899),
+        inv::StockChange::changeQuantity(*g_session, inv::StockChange::Direction::Add, QStringLiteral("N-900"), name(899),
                                          QStringLiteral("1"));
-        inv::ItemRecords::addItem(*bench::runSession(), {QStringLiteral("W-0"), QStringLiteral("Warm-up"), "10", "10", "d"});
+        inv::ItemRecords::addItem(*g_session, {QStringLiteral("W-0"), QStringLiteral("Warm-up"), "10", "10", "d"});
     }
 
     const double roundTrip = 2.0 * delayMs;
@@ -106,35 +114,35 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     };
     // A click whose name has a tally row already (the usual click).
-    show("click, tally row there", median([&](int i) { inv::StockDesk::removeOne(*bench::runSession(), name(i)); },
-                                         [&](int i) { expect(inv::StockDesk::removeOne(*bench::runSession(), name(i)).changed, "a click"); }));
+    show("click, tally row there", median([&](int i) { inv::StockDesk::removeOne(*g_session, name(i)); },
+                                         [&](int i) { expect(inv::StockDesk::removeOne(*g_session, name(i)).changed, "a click"); }));
     // The first unit of an item since the tally was cleared: a new row.
     show("click, new tally row", median(none, [&](int i) {
-             expect(inv::StockDesk::removeOne(*bench::runSession(), name(100 + i)).changed, "a click");
+             expect(inv::StockDesk::removeOne(*g_session, name(100 + i)).changed, "a click");
          }));
     show("scan of an item number",
          median(none, [&](int i) {
-             expect(inv::StockDesk::removeOne(*bench::runSession(), std::optional(inv::StockDesk::ItemKey::number(
+             expect(inv::StockDesk::removeOne(*g_session, std::optional(inv::StockDesk::ItemKey::number(
                                                   QStringLiteral("N-%1").arg(i + 1))))
                         .changed,
                     "a scan");
          }));
     show("undo of a click", median(
                                 [&](int i) {
-                                    const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*bench::runSession(), name(i));
+                                    const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*g_session, name(i));
                                     counted = click.tally->key;
                                 },
                                 [&](int i) {
-                                    expect(inv::StockDesk::undoRemoval(*bench::runSession(), name(i), counted).changed, "an undo");
+                                    expect(inv::StockDesk::undoRemoval(*g_session, name(i), counted).changed, "an undo");
                                 }));
     show("Add of the update window", median(none, [&](int i) {
-             expect(inv::StockChange::changeQuantity(*bench::runSession(), inv::StockChange::Direction::Add,
+             expect(inv::StockChange::changeQuantity(*g_session, inv::StockChange::Direction::Add,
                                                      QStringLiteral("N-%1").arg(i + 1), name(i), QStringLiteral("1"))
                         .changed,
                     "an Add");
          }));
     show("new item (Add Item window)", median(none, [&](int i) {
-             expect(inv::ItemRecords::addItem(*bench::runSession(), {QStringLiteral("A-%1").arg(i), QStringLiteral("Added %1").arg(i), "10",
+             expect(inv::ItemRecords::addItem(*g_session, {QStringLiteral("A-%1").arg(i), QStringLiteral("Added %1").arg(i), "10",
                                                "10", "d"})
                             .result
                         == inv::ItemRecords::Result::Written,

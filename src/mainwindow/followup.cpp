@@ -96,6 +96,12 @@ void OthersFollower::startHealing()
 
 void OthersFollower::heal()
 {
+    // Not inside an action's wait for the server: that action owns the
+    // connection (and may be making it again itself).
+    if (Waits::active()) {
+        m_healTimer->start(kConnectingStepMs);
+        return;
+    }
     const std::shared_ptr<Connection> connection = m_window->session()->records();
     if (!connection)
         return;

@@ -962,7 +962,7 @@ struct PgHandle {
         QVector<Step> steps;
         const QString what = QStringLiteral("cannot start a change");
         for (const QByteArray &statement : lockStatement(rowLocks, oldDesign).split(';'))
-            steps << Step{QString::fromUtf8(statement.trimmed()), {}, what, true};
+            steps << Step{QString::fromUtf8(statement.trimmed()), {}, what}; // prepared once, as any
         return steps;
     }
 
