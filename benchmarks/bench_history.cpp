@@ -85,6 +85,7 @@ public:
         return m->readOrderedTexts(t, f, how);
     }
     int schemaVersion() override { return m->schemaVersion(); }
+    bool upgradeDue() override { return m->upgradeDue(); }
     void upgradeSchema() override { m->upgradeSchema(); }
     std::optional<Row> findFirst(const QString &t, int f, const QString &text) override
     {

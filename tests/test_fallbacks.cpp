@@ -120,6 +120,7 @@ public:
             tables = saved;
     }
     int schemaVersion() override { return kSchemaVersion; }
+    bool upgradeDue() override { return false; }
     void upgradeSchema() override { }
     void beginRead() override { }
     void endRead() override { }

@@ -8,6 +8,7 @@
 #include "data/core/waits.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/stock/locations.h"
+#include "data/stock/journal.h"
 #include "data/stock/passwords.h"
 #include "support/testdb.h"
 
@@ -507,10 +508,10 @@ private slots:
     }
 
     // A database made when every change queued on the one row of
-    // inventory_state (each statement rewriting its version) is upgraded
-    // when its owner opens it: its notices then name rows, its versions go on
-    // from the old one, and changes of rows stand beside each other. Until
-    // then a program works the older way, its version that row's.
+    // inventory_state (each statement rewriting its version) is upgraded by
+    // its owner: its notices then name rows, its versions go on from the old
+    // one, and changes of rows stand beside each other. Until then a program
+    // works the older way, its version that row's.
     void olderLockDesignIsUpgraded()
     {
         QTemporaryDir dir;
@@ -522,7 +523,7 @@ private slots:
                 "CREATE FUNCTION inventory_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                 "UPDATE inventory_state SET version = version + 1; "
                 "PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$; "
-                "UPDATE inventory_state SET version = 4000");
+                "UPDATE inventory_state SET version = 4000; UPDATE inventory_schema SET version = 3");
         for (const char *table : {"Items", "Itemsout", "Misc", "Journal"})
             execSql(db.path(), QStringLiteral("CREATE TRIGGER inventory_changed AFTER INSERT OR UPDATE OR DELETE OR "
                                               "TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION inventory_changed()")
@@ -550,7 +551,9 @@ private slots:
             QCOMPARE(asClerk->dataVersion().others, qint64(4001));
         }
 
-        auto owner = PgConnection::open(db.path());
+        std::shared_ptr<Connection> owner = PgConnection::open(db.path());
+        QCOMPARE(owner->dataVersion().others, qint64(4001));
+        QVERIFY(Journal::upgrade(owner));
         QVERIFY(owner->dataVersion().others > 4001);
         // A wait for a lock would end the change below with an error.
         PgConnection::setLockWait(2000);

@@ -30,7 +30,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 using testing::TestDb;
 
@@ -852,6 +854,60 @@ private slots:
         db.item("N-2", "Newer", 1, 1).tally("N-2", "Newer", 1);
         QCOMPARE(db.count("Items"), 3);
         QVERIFY(db.value("Items", 2, "ID").toLongLong() > db.value("Items", 1, "ID").toLongLong());
+    }
+
+    void serverRestoreKeepsWhatItReplaces()
+    {
+        SKIP_WITHOUT_SERVER();
+        TestDb db(TestDb::OnServer{});
+        db.item("P-100", "Bond paper", 31, 40).balanced().misc("admin", "hash");
+        const QString backup = m_dir->filePath("kept/early.bak");
+        QVERIFY(QDir(m_dir->path()).mkpath("kept"));
+        QCOMPARE(inv::backupDatabase(db.path(), backup).problems, QStringList());
+        // Written after the backup: what a restore would otherwise lose.
+        db.item("N-1", "New", 5, 5).tally("P-100", "Bond paper", 2);
+        const QStringList tables = {"Items", "Itemsout", "Misc", "Journal"};
+        const QStringList current = testing::snapshot(db.path(), tables);
+
+        // The copy cannot be written (the files of this process may not
+        // grow, as on a full disk): nothing is restored.
+        {
+            rlimit before{};
+            QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+            const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = before;
+            small.rlim_cur = 2048;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+            const inv::AdminReport refused = inv::restoreDatabase(backup, db.path());
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, oldHandler);
+            QVERIFY(!refused.ok());
+            QVERIFY2(refused.problems.last().contains("cannot be kept beside " + backup + ", so nothing was restored"),
+                     qPrintable(refused.problems.join('\n')));
+            QCOMPARE(testing::snapshot(db.path(), tables), current);
+            QCOMPARE(QDir(m_dir->filePath("kept")).entryList(QDir::Files | QDir::Hidden), QStringList{"early.bak"});
+        }
+
+        // Written, it is named and holds exactly the rows replaced; the
+        // command says where it is.
+        const Run restore = admin({"restore", backup, db.path()});
+        QVERIFY2(restore.exitCode == 0, qPrintable(restore.err));
+        const QStringList files = QDir(m_dir->filePath("kept")).entryList({"early.bak.before-restore-*"}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString kept = m_dir->filePath("kept/" + files.first());
+        QVERIFY2(restore.out.contains("what it held before is kept in " + kept.toUtf8()), restore.out.constData());
+        QCOMPARE(testing::snapshot(kept, tables), current);
+        QVERIFY((QFileInfo(kept).permissions() & (QFile::ReadOther | QFile::WriteOther)) == 0);
+        // It is a backup like any other: restored, it brings the rows back.
+        QTRY_COMPARE(inv::PgConnection::open(db.path())->otherClients(), 0);
+        const inv::AdminReport back = inv::restoreDatabase(kept, db.path());
+        QVERIFY2(back.ok(), qPrintable(back.problems.join('\n')));
+        QCOMPARE(testing::snapshot(db.path(), {"Items", "Itemsout", "Misc"}),
+                 testing::snapshot(kept, {"Items", "Itemsout", "Misc"}));
+        // That restore kept a copy of its own: none is ever overwritten.
+        QStringList copies = QDir(m_dir->filePath("kept")).entryList({"*.before-restore-*"}, QDir::Files);
+        copies.removeIf([](const QString &name) { return name.endsWith(".inventory-lock"); });
+        QCOMPARE(copies.size(), 2);
     }
 
     void serverTakesAFilesBackup_data()

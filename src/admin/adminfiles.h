@@ -11,12 +11,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
 namespace inv {
 
 class KeyedFile;
+class Connection;
 
 namespace AdminFiles {
 
@@ -80,6 +82,12 @@ QStringList fieldsOf(KeyedFile &db, const QString &table);
 // uses, as far as the file's schema version has them.
 QStringList schemaProblems(KeyedFile &db, const QStringList &only = {});
 Admin::Counts countRows(KeyedFile &db);
+
+// Writes every row of the open server database into dest, a new records
+// file made and checked as backup makes it: read in one snapshot, or
+// under the caller's change when one is under way (what a restore is
+// about to replace).
+AdminReport backupServerRows(const std::shared_ptr<Connection> &server, const QString &shown, const QString &dest);
 
 } // namespace AdminFiles
 

@@ -164,11 +164,29 @@ AdminReport backupFile(const QString &path, const QString &dest)
 AdminReport backupServer(const QString &location, const QString &dest)
 {
     AdminReport report;
+    const QString shown = Admin::shown(location);
+    std::shared_ptr<Connection> server;
+    try {
+        if (!dest.isEmpty() && !exists(dest))
+            server = PgConnection::open(location);
+    } catch (const RecordsError &e) {
+        report.problems << QStringLiteral("%1 cannot be copied (%2)").arg(shown, e.reason());
+        return report;
+    }
+    return AdminFiles::backupServerRows(server, shown, dest);
+}
+
+} // namespace
+
+namespace AdminFiles {
+
+AdminReport backupServerRows(const std::shared_ptr<Connection> &server, const QString &shown, const QString &dest)
+{
+    AdminReport report;
     auto refuse = [&](const QString &problem) {
         report.problems << problem;
         return report;
     };
-    const QString shown = Admin::shown(location);
     if (dest.isEmpty())
         return refuse(QStringLiteral("no backup file was given"));
     if (exists(dest))
@@ -191,7 +209,6 @@ AdminReport backupServer(const QString &location, const QString &dest)
             createRecordsTables(made);
             made.exec(QStringLiteral("COMMIT"));
         }
-        const std::shared_ptr<Connection> server = PgConnection::open(location);
         const std::shared_ptr<Connection> copy = SqlCipherConnection::open(tmp.path());
         ReadGroup snapshot(server);
         source = Admin::countRows(*server);
@@ -202,7 +219,7 @@ AdminReport backupServer(const QString &location, const QString &dest)
     return placeCheckedCopy(tmp, dest, shown, source, std::nullopt);
 }
 
-} // namespace
+} // namespace AdminFiles
 
 AdminReport backupDatabase(const QString &path, const QString &dest)
 {

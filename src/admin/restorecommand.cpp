@@ -13,6 +13,7 @@
 #include "data/schema/schema.h"
 #include "data/stock/journal.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -201,6 +202,18 @@ void recordEveryItem(PgConnection &server, Journal::Kind kind)
     }
 }
 
+// The name of the copy a server restore keeps of what it replaces: beside
+// the backup, after it and the time (UTC), numbered when that is taken.
+QString keptCopyName(const QString &backup)
+{
+    const QString stem = QFileInfo(backup).absoluteFilePath() + QStringLiteral(".before-restore-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem;
+    for (int n = 2; exists(name); ++n)
+        name = stem + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
 // Every row of every table of the server database replaced by the backup's,
 // in one change under the writers' lock: at every moment the database is
 // the former one whole or the backup whole. Refused while other programs
@@ -224,6 +237,8 @@ AdminReport restoreServer(const QString &backup, const QString &location)
         return report;
     }
 
+    QString kept;
+    bool keptWritten = false;
     try {
         const std::shared_ptr<Connection> source = SqlCipherConnection::openReadOnly(backup);
         const std::shared_ptr<PgConnection> server = PgConnection::open(location);
@@ -236,6 +251,19 @@ AdminReport restoreServer(const QString &backup, const QString &location)
                                         others == 1 ? QStringLiteral("it") : QStringLiteral("them"));
             return report;
         }
+        // What is about to be replaced, kept first, read under the lock:
+        // no change can come between the copy and the restore. Without it
+        // nothing is restored.
+        kept = keptCopyName(backup);
+        const AdminReport keep = backupServerRows(server, shown, kept);
+        if (!keep.ok()) {
+            report.problems << keep.problems
+                            << QStringLiteral("what %1 holds now cannot be kept beside %2, so nothing was restored; "
+                                              "%1 is left as it is")
+                                   .arg(shown, backup);
+            return report;
+        }
+        keptWritten = true;
         ReadGroup backupRead(source);
         const QStringList tables = Admin::tablesOf(*source);
         for (const TableDef &table : recordsTables())
@@ -259,13 +287,17 @@ AdminReport restoreServer(const QString &backup, const QString &location)
         // said, not that the database was left as it was.
         if (e.kind() == RecordsError::Kind::OutcomeUnknown) {
             report.problems << QStringLiteral("%1: the server stopped answering while the restore was being saved: it "
-                                              "may or may not have been restored; check it before anything else")
-                                   .arg(shown);
+                                              "may or may not have been restored; check it before anything else (what it "
+                                              "held before is kept in %2)")
+                                   .arg(shown, kept);
             return report;
         }
+        if (keptWritten)
+            report.problems << QStringLiteral("a copy of what it holds was kept in %1 all the same").arg(kept);
         return refuse(QStringLiteral("%1 cannot be restored from %2 (%3)").arg(shown, backup, e.reason()));
     }
-    report.summary = QStringLiteral("%1: restored from %2, %3").arg(shown, backup, report.countsText());
+    report.summary = QStringLiteral("%1: restored from %2, %3; what it held before is kept in %4")
+                         .arg(shown, backup, report.countsText(), kept);
     return report;
 }
 

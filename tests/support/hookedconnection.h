@@ -108,6 +108,7 @@ public:
     int changeSocket() override { return m_inner->changeSocket(); }
     QVector<inv::TableChange> takeTableChanges() override { return m_inner->takeTableChanges(); }
     int schemaVersion() override { return m_inner->schemaVersion(); }
+    bool upgradeDue() override { return m_inner->upgradeDue(); }
     void upgradeSchema() override { m_inner->upgradeSchema(); }
     void beginRead() override
     {

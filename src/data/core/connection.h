@@ -189,6 +189,10 @@ public:
     // The version of the records schema the database carries
     // (kSchemaVersion when it holds every table of it).
     virtual int schemaVersion() = 0;
+    // Whether the database is of an older layout that upgradeSchema()
+    // brings up to date (a file's: schemaVersion() is below this
+    // program's).
+    virtual bool upgradeDue() = 0;
     // Inside a transaction: adds what the schema gained after the version
     // the database carries (tables and their indexes) and sets its version.
     virtual void upgradeSchema() = 0;

@@ -1,5 +1,7 @@
 #include "data/schema/schema.h"
 
+#include <algorithm>
+
 namespace inv {
 
 const char *const kRecordsPassword = "7204316";
@@ -138,8 +140,19 @@ QStringList createIndexStatements(Engine engine)
 
 namespace {
 
-// The lock of the clerks' changes and the tables' version, and the triggers
-// that keep them and tell the clerks' programs what changed, whoever writes.
+// The lock row, and the function of the triggers that move it and tell the
+// clerks' programs whenever a records table changes, whoever writes.
+const char *const kStateStatements[] = {
+    "CREATE TABLE inventory_state (one boolean PRIMARY KEY DEFAULT true CHECK (one), version bigint NOT NULL)",
+    "INSERT INTO inventory_state (version) VALUES (0)",
+    "CREATE FUNCTION inventory_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+    "UPDATE inventory_state SET version = version + 1; "
+    "PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$",
+};
+
+// Layout 4: the lock and the version of the clerks' changes, and the
+// triggers that keep them and tell the clerks' programs what changed,
+// whoever writes.
 //
 // The lock is the table inventory_state, locked in two modes: a change that
 // locks the rows it reads takes it shared (ROW SHARE), so such changes of
@@ -157,8 +170,18 @@ namespace {
 // where an item number or name may have changed (a row added or deleted, or
 // its item_no or item_name written). A table's bare name says that anything
 // in it may have changed (past 64 rows in one change, a truncation; Misc).
-const char *const kStateStatements[] = {
+const char *const kRowLockStatements[] = {
+    // Under the old lock and the new one at once: no change of an older or
+    // a newer program is under way meanwhile.
+    "LOCK TABLE inventory_state IN EXCLUSIVE MODE",
+    "DROP TRIGGER IF EXISTS inventory_changed ON \"Items\"",
+    "DROP TRIGGER IF EXISTS inventory_changed ON \"Itemsout\"",
+    "DROP TRIGGER IF EXISTS inventory_changed ON \"Misc\"",
+    "DROP TRIGGER IF EXISTS inventory_changed ON \"Journal\"",
+    "DROP FUNCTION IF EXISTS inventory_changed()",
     "CREATE SEQUENCE inventory_version",
+    // The versions go on from the old row's, never back.
+    "SELECT setval('inventory_version', (SELECT version + 1 FROM inventory_state))",
     "CREATE FUNCTION inventory_version() RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER "
     "SET search_path FROM CURRENT AS $$ SELECT last_value + is_called::int FROM inventory_version $$",
     "CREATE FUNCTION inventory_writing() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
@@ -179,35 +202,172 @@ const char *const kStateStatements[] = {
     "SET search_path FROM CURRENT AS $$ BEGIN PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$",
 };
 
-QStringList lockAndNoticeStatements()
+} // namespace
+
+const ServerLayout &serverLayout()
 {
-    QStringList statements;
-    for (const char *statement : kStateStatements)
-        statements << QString::fromLatin1(statement);
-    for (const TableDef &table : recordsTables()) {
-        const QString name = quoted(table.name);
-        statements << QStringLiteral("CREATE TRIGGER inventory_writing BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE "
-                                     "ON %1 FOR EACH STATEMENT EXECUTE FUNCTION inventory_writing()")
-                          .arg(name);
-        const QLatin1String tableName(table.name);
-        if (tableName == QLatin1String("Items") || tableName == QLatin1String("Itemsout")) {
-            statements << QStringLiteral("CREATE TRIGGER inventory_row AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH "
-                                         "ROW EXECUTE FUNCTION inventory_row_changed()")
-                              .arg(name)
-                       << QStringLiteral("CREATE TRIGGER inventory_emptied AFTER TRUNCATE ON %1 FOR EACH STATEMENT "
-                                         "EXECUTE FUNCTION inventory_told()")
-                              .arg(name);
-        } else if (tableName == QLatin1String("Misc")) {
-            statements << QStringLiteral("CREATE TRIGGER inventory_told AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
-                                         "ON %1 FOR EACH STATEMENT EXECUTE FUNCTION inventory_told()")
-                              .arg(name);
+    static const ServerLayout layout = [] {
+        ServerLayout l;
+        for (const TableDef &table : recordsTables())
+            l.triggers << ServerTrigger{table.name,
+                                        "inventory_changed",
+                                        "AFTER",
+                                        "INSERT OR UPDATE OR DELETE OR TRUNCATE",
+                                        false,
+                                        "inventory_changed",
+                                        kServerUnversioned,
+                                        kServerRowLocks};
+        // 4: per-row locks, the version sequence, notices that name rows.
+        for (const TableDef &table : recordsTables()) {
+            const QLatin1String name(table.name);
+            l.triggers << ServerTrigger{table.name,
+                                        "inventory_writing",
+                                        "BEFORE",
+                                        "INSERT OR UPDATE OR DELETE OR TRUNCATE",
+                                        false,
+                                        "inventory_writing",
+                                        kServerRowLocks};
+            if (name == QLatin1String("Items") || name == QLatin1String("Itemsout"))
+                l.triggers << ServerTrigger{table.name,      "inventory_row", "AFTER", "INSERT OR UPDATE OR DELETE",
+                                            true,            "inventory_row_changed", kServerRowLocks}
+                           << ServerTrigger{table.name, "inventory_emptied", "AFTER", "TRUNCATE", false,
+                                            "inventory_told", kServerRowLocks};
+            else if (name == QLatin1String("Misc"))
+                l.triggers << ServerTrigger{table.name,       "inventory_told", "AFTER",
+                                            "INSERT OR UPDATE OR DELETE OR TRUNCATE", false, "inventory_told",
+                                            kServerRowLocks};
+            // The history is followed by no list: its rows move the version only.
         }
-        // The history is followed by no list: its rows move the version only.
-    }
-    return statements;
+        l.rows << ServerRow{"inventory_state", "the lock row", kServerUnversioned}
+               << ServerRow{kServerVersionTable, "the schema version row", 3};
+        // 3: the version is stored.
+        l.steps << ServerLayout::Step{
+            3,
+            {QStringLiteral("CREATE TABLE %1 (one boolean PRIMARY KEY DEFAULT true CHECK (one), version integer NOT "
+                            "NULL)")
+                 .arg(QLatin1String(kServerVersionTable)),
+             QStringLiteral("INSERT INTO %1 (version) VALUES (3)").arg(QLatin1String(kServerVersionTable)),
+             QStringLiteral("GRANT SELECT ON %1 TO PUBLIC").arg(QLatin1String(kServerVersionTable))}};
+        QStringList rowLocks;
+        for (const char *statement : kRowLockStatements)
+            rowLocks << QString::fromLatin1(statement);
+        l.steps << ServerLayout::Step{kServerRowLocks, rowLocks};
+        return l;
+    }();
+    return layout;
 }
 
-} // namespace
+QString createTriggerStatement(const ServerTrigger &trigger)
+{
+    return QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH %5 EXECUTE FUNCTION %6()")
+        .arg(QLatin1String(trigger.name), QLatin1String(trigger.timing), QLatin1String(trigger.events),
+             quoted(trigger.table), trigger.forEachRow ? QStringLiteral("ROW") : QStringLiteral("STATEMENT"),
+             QLatin1String(trigger.function));
+}
+
+int triggerType(const ServerTrigger &trigger)
+{
+    // The bits of the server's catalogue: row, before, insert, delete,
+    // update, truncate, instead of.
+    int type = trigger.forEachRow ? 1 : 0;
+    const QString timing = QString::fromLatin1(trigger.timing);
+    if (timing == QLatin1String("BEFORE"))
+        type |= 2;
+    else if (timing == QLatin1String("INSTEAD OF"))
+        type |= 64;
+    for (const QString &event : QString::fromLatin1(trigger.events).split(QStringLiteral(" OR "))) {
+        const QString word = event.trimmed();
+        if (word == QLatin1String("INSERT"))
+            type |= 4;
+        else if (word == QLatin1String("DELETE"))
+            type |= 8;
+        else if (word.startsWith(QLatin1String("UPDATE")))
+            type |= 16;
+        else if (word == QLatin1String("TRUNCATE"))
+            type |= 32;
+    }
+    return type;
+}
+
+std::optional<int> serverVersionOf(const ServerCatalogue &found)
+{
+    if (!found.tables.contains(QLatin1String(kServerVersionTable)))
+        return kServerUnversioned;
+    if (found.versions.size() != 1)
+        return std::nullopt;
+    return int(found.versions.first());
+}
+
+QStringList serverSetUpProblems(const ServerCatalogue &found)
+{
+    const ServerLayout &layout = serverLayout();
+    QStringList problems;
+    const std::optional<int> stored = serverVersionOf(found);
+    // A version table without its one row: everything this program knows
+    // is looked at.
+    const int version = stored.value_or(kServerSchemaVersion);
+    if (!found.tables.contains(QLatin1String(kServerVersionTable))) {
+        // Objects of a later layout without the table that says so: the
+        // version table was taken away, not never made.
+        const bool later = std::any_of(layout.triggers.begin(), layout.triggers.end(), [&](const ServerTrigger &trigger) {
+            return trigger.since > kServerUnversioned
+                   && std::any_of(found.triggers.begin(), found.triggers.end(), [&](const ServerCatalogue::Trigger &t) {
+                          return t.table == QLatin1String(trigger.table) && t.name == QLatin1String(trigger.name);
+                      });
+        });
+        if (later)
+            problems << QStringLiteral("the table %1 that holds the schema version is missing")
+                            .arg(QLatin1String(kServerVersionTable));
+    }
+    for (const ServerRow &row : layout.rows) {
+        if (row.since > version)
+            continue;
+        const QString table = QString::fromLatin1(row.table);
+        if (!found.tables.contains(table)) {
+            problems << QStringLiteral("the table %1 (%2) is missing").arg(table, QLatin1String(row.what));
+            continue;
+        }
+        const qint64 count = found.rowCounts.value(table);
+        if (count == 0)
+            problems << QStringLiteral("%1 is missing (the table %2 is empty)").arg(QLatin1String(row.what), table);
+        else if (count > 1)
+            problems << QStringLiteral("the table %1 holds %2 rows where %3 is the only one")
+                            .arg(table, QString::number(count), QLatin1String(row.what));
+    }
+    for (const ServerTrigger &trigger : layout.triggers) {
+        if (trigger.since > version || (trigger.until && trigger.until <= version))
+            continue;
+        const QString table = QString::fromLatin1(trigger.table);
+        const QString name = QString::fromLatin1(trigger.name);
+        const QString function = QString::fromLatin1(trigger.function);
+        const ServerCatalogue::Trigger *own = nullptr;
+        QStringList others;
+        for (const ServerCatalogue::Trigger &t : found.triggers) {
+            if (t.table != table)
+                continue;
+            if (t.name == name)
+                own = &t;
+            else if (t.function == function)
+                others << t.name;
+        }
+        if (!own)
+            problems << QStringLiteral("the trigger %1 on %2 is missing").arg(name, table);
+        else if (own->function != function || own->type != triggerType(trigger))
+            problems << QStringLiteral("the trigger %1 on %2 is not the one the program makes (it runs %3 on other "
+                                       "changes or another function)")
+                            .arg(name, table, function);
+        else if (own->enabled != 'O' && own->enabled != 'A')
+            problems << QStringLiteral("the trigger %1 on %2 is disabled").arg(name, table);
+        if (!others.isEmpty())
+            problems << QStringLiteral("the table %1 has %2 trigger%3 besides %4 that run%5 %6 (%7): each change "
+                                       "would count more than once")
+                            .arg(table, others.size() == 1 ? QStringLiteral("another") : QString::number(others.size()),
+                                 others.size() == 1 ? QString() : QStringLiteral("s"), name,
+                                 others.size() == 1 ? QStringLiteral("s") : QString(), function,
+                                 others.join(QLatin1String(", ")));
+    }
+    return problems;
+}
 
 QStringList newDatabaseStatements(Engine engine)
 {
@@ -224,25 +384,29 @@ QStringList newDatabaseStatements(Engine engine)
     statements << createIndexStatements(Engine::Server);
     for (const TableDef &table : recordsTables())
         statements << createIndexStatements(table);
-    statements << QStringLiteral("CREATE TABLE inventory_state (one boolean PRIMARY KEY DEFAULT true CHECK (one), "
-                                 "version bigint NOT NULL)")
-               << QStringLiteral("INSERT INTO inventory_state (version) VALUES (0)");
-    statements << lockAndNoticeStatements();
+    for (const char *statement : kStateStatements)
+        statements << QString::fromLatin1(statement);
+    // The unversioned layout, then every step after it: a new database is
+    // made as an upgraded one ends.
+    for (const ServerTrigger &trigger : serverLayout().triggers)
+        if (trigger.since <= kServerUnversioned)
+            statements << createTriggerStatement(trigger);
+    statements << serverUpgradeStatements(kServerUnversioned);
     return statements;
 }
 
-QStringList serverLockUpgradeStatements()
+QStringList serverUpgradeStatements(int from)
 {
-    // Under the old lock and the new one at once: no change of an old or a
-    // new program is under way meanwhile.
-    QStringList statements{QStringLiteral("SELECT version FROM inventory_state FOR UPDATE"),
-                           QStringLiteral("LOCK TABLE inventory_state IN EXCLUSIVE MODE")};
-    for (const TableDef &table : recordsTables())
-        statements << QStringLiteral("DROP TRIGGER IF EXISTS inventory_changed ON %1").arg(quoted(table.name));
-    statements << QStringLiteral("DROP FUNCTION IF EXISTS inventory_changed()");
-    statements << lockAndNoticeStatements();
-    // The versions go on from the old row's, never back.
-    statements << QStringLiteral("SELECT setval('inventory_version', (SELECT version + 1 FROM inventory_state))");
+    QStringList statements;
+    for (const ServerLayout::Step &step : serverLayout().steps)
+        if (step.to > from)
+            statements << step.statements;
+    for (const ServerTrigger &trigger : serverLayout().triggers)
+        if (trigger.since > from && trigger.since > kServerUnversioned)
+            statements << createTriggerStatement(trigger);
+    statements << QStringLiteral("UPDATE %1 SET version = %2")
+                      .arg(QLatin1String(kServerVersionTable))
+                      .arg(kServerSchemaVersion);
     return statements;
 }
 

@@ -4,11 +4,13 @@
 // engines and the admin commands ask it what to make (the making of a new
 // database is in admin/provisioning.h).
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 namespace inv {
 
@@ -64,11 +66,92 @@ QStringList createIndexStatements(Engine engine);
 // each change.
 QStringList newDatabaseStatements(Engine engine);
 
-// On a server database made with one lock row that every change queued on
-// (and a version in it that every statement rewrote): the statements that
-// replace them by the lock and version newDatabaseStatements makes, to run
-// in one transaction by the tables' owner.
-QStringList serverLockUpgradeStatements();
+// -- What a server database keeps beside the records tables -----------------
+//
+// A server database carries the version of its layout: the records tables
+// (as kSchemaVersion) and what the server keeps beside them for the
+// clerks' programs (the lock row, the triggers). Each object below is
+// declared with the layout version that brought it; opening and
+// inventory-admin check compare the server's catalogue with this list, and
+// the upgrade of an older database runs the steps of the versions it lacks.
+
+// The layout this program makes and works on.
+constexpr int kServerSchemaVersion = 4;
+// The layout from which a click locks only the rows it reads and the
+// version is a sequence (see kRowLockStatements in schema.cpp); before it
+// every change queued on the lock row, whose version each statement
+// rewrote.
+constexpr int kServerRowLocks = 4;
+// A database made before its version was stored: the records tables, the
+// lock row and the statement triggers, and no version table.
+constexpr int kServerUnversioned = 2;
+// The table that holds the version, in one row: anyone may read it, only
+// the owner of the tables writes it.
+inline constexpr const char *kServerVersionTable = "inventory_schema";
+
+// A trigger the layout needs, as CREATE TRIGGER spells it.
+struct ServerTrigger {
+    const char *table;
+    const char *name;
+    const char *timing; // "AFTER" or "BEFORE"
+    const char *events; // "INSERT OR UPDATE OR DELETE OR TRUNCATE", ...
+    bool forEachRow;
+    const char *function; // the function it runs (no arguments)
+    int since;
+    int until = 0; // the layout version that took it away (0: none has)
+};
+
+// A table that holds exactly one row.
+struct ServerRow {
+    const char *table;
+    const char *what; // as a message names it: "the lock row"
+    int since;
+};
+
+struct ServerLayout {
+    QVector<ServerTrigger> triggers;
+    QVector<ServerRow> rows;
+    // The statements that bring a database of version step.from to the
+    // next version it lists (in order, all in the upgrade's transaction).
+    struct Step {
+        int to;
+        QStringList statements;
+    };
+    QVector<Step> steps;
+};
+const ServerLayout &serverLayout();
+
+// The CREATE TRIGGER statement of a declared trigger.
+QString createTriggerStatement(const ServerTrigger &trigger);
+// The trigger's type as the server's catalogue stores it (pg_trigger.tgtype).
+int triggerType(const ServerTrigger &trigger);
+
+// The statements that bring a server database of version from to
+// kServerSchemaVersion: each step it lacks, the triggers those versions
+// brought, and the version itself. Run in one transaction.
+QStringList serverUpgradeStatements(int from);
+
+// What a server's catalogue holds of the layout, as opening reads it.
+struct ServerCatalogue {
+    struct Trigger {
+        QString table, name, function;
+        char enabled = 'O'; // pg_trigger.tgenabled: 'D' disabled, 'R' only on replicas
+        int type = 0;
+    };
+    QVector<Trigger> triggers; // every trigger of the records' schema that is not the server's own
+    QStringList tables; // the tables of the records' schema
+    QHash<QString, qint64> rowCounts; // of the tables of ServerLayout::rows that are there
+    QVector<qint64> versions; // the version table's rows (empty when it has none, or is not there)
+};
+
+// The layout version a catalogue shows: kServerUnversioned without a
+// version table, the version row's otherwise (nullopt when the table holds
+// no single row).
+std::optional<int> serverVersionOf(const ServerCatalogue &found);
+// What is wrong with the set-up the catalogue shows, one short clause
+// each ("the trigger inventory_changed on Items is disabled"), against
+// what its version declares.
+QStringList serverSetUpProblems(const ServerCatalogue &found);
 
 // A row given to a new database: its table, and its values by field name.
 using AddRow = std::function<void(const QString &table, const QStringList &fields, const QVariantList &values)>;

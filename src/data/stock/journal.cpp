@@ -132,16 +132,19 @@ bool available(Connection &connection)
 
 bool upgrade(const std::shared_ptr<Connection> &connection)
 {
-    if (available(*connection))
+    if (!connection->upgradeDue())
         return false;
     Transaction transaction(connection);
     // Under the write's lock: another program may have upgraded it since.
-    if (available(*connection))
+    if (!connection->upgradeDue())
         return false;
+    const bool hadHistory = available(*connection);
     connection->upgradeSchema();
-    Recordset items(connection, QStringLiteral("Items"));
-    items.forEach({inv::kItemNo, inv::kItemName, inv::kRemaining},
-                  [&](const Row &row) { opening(*connection, row.values[0], row.values[1], row.values[2]); });
+    if (!hadHistory) {
+        Recordset items(connection, QStringLiteral("Items"));
+        items.forEach({inv::kItemNo, inv::kItemName, inv::kRemaining},
+                      [&](const Row &row) { opening(*connection, row.values[0], row.values[1], row.values[2]); });
+    }
     transaction.commit();
     return true;
 }

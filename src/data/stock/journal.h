@@ -76,9 +76,11 @@ void opening(Connection &connection, const QVariant &itemNo, const QVariant &ite
 // Whether the database holds the history (it is upgraded, or new).
 bool available(Connection &connection);
 
-// A database made before the history existed gets the Journal table and one
-// opening row per item, in one transaction; the schema version is read again
-// under that transaction's lock, so two programs opening the file at once
+// A database of an older layout is brought up to date in one transaction:
+// one made before the history existed gets the Journal table and one
+// opening row per item; a server database also what its set-up on the
+// server lacks (Connection::upgradeDue). Whether it is due is read again
+// under that transaction's lock, so two programs opening it at once
 // upgrade it once. True when this call upgraded it. Throws RecordsError.
 bool upgrade(const std::shared_ptr<Connection> &connection);
 

@@ -870,6 +870,11 @@ int SqlCipherConnection::schemaVersion()
     return m_handle->schemaVersion;
 }
 
+bool SqlCipherConnection::upgradeDue()
+{
+    return schemaVersion() < kSchemaVersion;
+}
+
 void SqlCipherConnection::upgradeSchema()
 {
     m_handle->requireWritable();

@@ -50,6 +50,7 @@ public:
     QVector<TextRow> readOrderedTexts(const QString &table, const QVector<int> &fields,
                                       const OrderedRead &how) override;
     int schemaVersion() override;
+    bool upgradeDue() override;
     void upgradeSchema() override;
     std::optional<Row> findFirst(const QString &table, int field, const QString &text) override;
     void update(const QString &table, qint64 key, const FieldChanges &changes) override;

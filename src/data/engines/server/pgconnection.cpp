@@ -40,7 +40,7 @@ bool isConflict(const char *state)
 }
 
 // The version: the sequence every write statement moves, or on a database
-// of the older design (one lock row, see upgradeLockDesign) that row's.
+// of the older design (one lock row, before kServerRowLocks) that row's.
 const char *const kVersionStatement = "SELECT inventory_version()";
 const char *const kOldVersionStatement = "SELECT version FROM inventory_state";
 const char *const kCatalogStatement =
@@ -558,8 +558,8 @@ struct PgHandle {
     qint64 writesUnderLock = 0;
     // The change under way locks the rows it reads (beginRows).
     bool rowLocks = false;
-    // The database has the one lock row of the older design (and the role
-    // may not change it): every change queues on that row.
+    // The database has a layout before kServerRowLocks (not upgraded yet):
+    // every change queues on the one lock row.
     bool oldDesign = false;
     // The version as the read group under way saw it first.
     std::optional<qint64> groupVersion;
@@ -605,6 +605,8 @@ struct PgHandle {
     bool busy = false;
     // The database's own time limits were looked at (the first change).
     bool settingsChecked = false;
+    // The version of the server set-up, as last read (serverLayout()).
+    int layoutVersion = kServerUnversioned;
 
     bool lost() const { return PQstatus(conn) != CONNECTION_OK; }
     bool inTransaction() const { return transactionDepth > 0 || readOpen; }
@@ -1114,6 +1116,69 @@ struct PgHandle {
             m.types << Oid(QByteArray(PQgetvalue(result.get(), r, 2)).toUInt());
         }
     }
+
+    // What the server keeps beside the records tables, in one read: the
+    // triggers, the rows of the one-row tables that are there, the
+    // version. The tables as readCatalog last found them.
+    ServerCatalogue readSetUp()
+    {
+        ServerCatalogue found;
+        for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+            found.tables << it.key();
+        QString sql = QStringLiteral(
+            "SELECT 't', c.relname::text, t.tgname::text, p.proname::text, t.tgenabled::text, t.tgtype::bigint "
+            "FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+            "JOIN pg_catalog.pg_proc p ON p.oid = t.tgfoid "
+            "WHERE c.relnamespace = pg_catalog.current_schema()::regnamespace AND NOT t.tgisinternal");
+        for (const ServerRow &row : serverLayout().rows) {
+            const QString table = QString::fromLatin1(row.table);
+            if (found.tables.contains(table))
+                sql += QStringLiteral(" UNION ALL SELECT 'r', '%1', NULL, NULL, NULL, count(*) FROM %2")
+                           .arg(table, quoted(table));
+        }
+        const QString versionTable = QString::fromLatin1(kServerVersionTable);
+        if (found.tables.contains(versionTable))
+            sql += QStringLiteral(" UNION ALL SELECT 'v', NULL, NULL, NULL, NULL, version::bigint FROM %1")
+                       .arg(quoted(versionTable));
+        Result result = exec(sql, {}, QStringLiteral("cannot read its set-up"));
+        for (int r = 0; r < PQntuples(result.get()); ++r) {
+            const char kind = PQgetvalue(result.get(), r, 0)[0];
+            const qint64 number = QByteArray(PQgetvalue(result.get(), r, 5)).toLongLong();
+            if (kind == 't')
+                found.triggers << ServerCatalogue::Trigger{QString::fromUtf8(PQgetvalue(result.get(), r, 1)),
+                                                           QString::fromUtf8(PQgetvalue(result.get(), r, 2)),
+                                                           QString::fromUtf8(PQgetvalue(result.get(), r, 3)),
+                                                           PQgetvalue(result.get(), r, 4)[0], int(number)};
+            else if (kind == 'r')
+                found.rowCounts[QString::fromUtf8(PQgetvalue(result.get(), r, 1))] = number;
+            else
+                found.versions << number;
+        }
+        return found;
+    }
+
+    // Reads the set-up and refuses one this program cannot work on: of a
+    // later version than it knows, or with a trigger, the lock row or the
+    // version missing, disabled or doubled.
+    void checkSetUp()
+    {
+        const ServerCatalogue found = readSetUp();
+        const std::optional<int> version = serverVersionOf(found);
+        if (version && *version > kServerSchemaVersion)
+            throw RecordsError(shown, QStringLiteral("it was set up by a newer version of the program (layout %1; this "
+                                                     "program knows up to %2): use the newer program")
+                                          .arg(*version)
+                                          .arg(kServerSchemaVersion));
+        const QStringList problems = serverSetUpProblems(found);
+        if (!problems.isEmpty())
+            throw RecordsError(shown,
+                               QStringLiteral("its set-up on the server is not sound (%1), so clerks' changes could "
+                                              "go unnoticed or unguarded; the owner of its tables puts it right")
+                                   .arg(problems.join(QLatin1String("; "))),
+                               RecordsError::Kind::Damaged);
+        layoutVersion = version.value_or(kServerUnversioned);
+        oldDesign = layoutVersion < kServerRowLocks;
+    }
 };
 
 namespace {
@@ -1135,36 +1200,6 @@ Row rowOf(const PGresult *result, int r)
     for (int c = 1; c < columns; ++c)
         row.values << cellValue(result, r, c);
     return row;
-}
-
-// A database made when every change queued on the one row of
-// inventory_state, whose version every statement's trigger rewrote, gets
-// the lock and version of newDatabaseStatements, in one transaction, when
-// the role may change its tables (their owner); for any other role the
-// program goes on in the older way until the owner has opened it once.
-void upgradeLockDesign(PgHandle &h)
-{
-    Result found = h.exec(
-        QStringLiteral("SELECT pg_catalog.to_regclass('inventory_version') IS NOT NULL, "
-                       "pg_catalog.pg_has_role(c.relowner, 'USAGE') FROM pg_catalog.pg_class c "
-                       "WHERE c.oid = pg_catalog.to_regclass('inventory_state')"),
-        {}, QStringLiteral("cannot read the tables"));
-    if (PQntuples(found.get()) != 1 || PQgetvalue(found.get(), 0, 0)[0] == 't')
-        return;
-    h.oldDesign = true;
-    if (PQgetvalue(found.get(), 0, 1)[0] != 't')
-        return;
-    h.simple("BEGIN", QStringLiteral("cannot start a change"));
-    try {
-        for (const QString &statement : serverLockUpgradeStatements())
-            h.exec(statement, {}, QStringLiteral("cannot change the lock of the records tables"));
-        h.simple("COMMIT", QStringLiteral("cannot change the lock of the records tables"));
-    } catch (const RecordsError &) {
-        if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
-            h.run("ROLLBACK");
-        throw;
-    }
-    h.oldDesign = false;
 }
 
 std::shared_ptr<PgHandle> connect(const QString &location)
@@ -1190,7 +1225,7 @@ std::shared_ptr<PgHandle> connect(const QString &location)
     if (!h->tables.contains(QStringLiteral("inventory_state")))
         throw RecordsError(h->shown, QStringLiteral("the table inventory_state is missing: inventory-admin create "
                                                     "makes the records tables in an empty database"));
-    upgradeLockDesign(*h);
+    h->checkSetUp();
     return h;
 }
 
@@ -1914,7 +1949,7 @@ std::optional<QString> makeServerRecords(const QString &location, const QStringL
         Result present =
             run(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class WHERE relnamespace = "
                                "pg_catalog.current_schema()::regnamespace AND relname IN ('Items', 'Itemsout', 'Misc', "
-                               "'inventory_state')"));
+                               "'inventory_state', 'inventory_schema')"));
         if (QByteArray(PQgetvalue(present.get(), 0, 0)) != "0") {
             run(QStringLiteral("ROLLBACK"));
             return QStringLiteral("%1 already holds records tables; it is left as it is").arg(shown);
@@ -1940,6 +1975,49 @@ std::optional<QString> makeServerRecords(const QString &location, const QStringL
         return e.reason();
     }
     return std::nullopt;
+}
+
+bool PgConnection::upgradeDue()
+{
+    PgHandle &h = *m_handle;
+    if (h.layoutVersion >= kServerSchemaVersion)
+        return false;
+    // Read again: another program may have upgraded it meanwhile (under
+    // the writers' lock inside a change, so exactly one does).
+    h.readCatalog();
+    h.checkSetUp();
+    return h.layoutVersion < kServerSchemaVersion;
+}
+
+void PgConnection::upgradeSchema()
+{
+    PgHandle &h = *m_handle;
+    h.requireWritable();
+    if (h.transactionDepth == 0)
+        throw RecordsError(h.shown, QStringLiteral("an upgrade of the database needs a change under way"));
+    const int from = h.layoutVersion;
+    for (const QString &statement : serverUpgradeStatements(from)) {
+        Result result = h.run(statement.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            continue;
+        if (h.lost())
+            h.unreachable();
+        // A role that may not change the tables (a clerk's): the owner does it.
+        if (qstrcmp(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE), "42501") == 0)
+            throw RecordsError(h.shown, QStringLiteral("its set-up on the server is of an older version (%1) that "
+                                                       "only the owner of its tables may upgrade: the owner opens it "
+                                                       "once with the program, then it works for every clerk")
+                                            .arg(from));
+        h.check(result.get(), QStringLiteral("it cannot be upgraded"));
+    }
+    // The version itself is read again at the next look: a roll-back
+    // leaves it as it was. The changes after this one lock as the new
+    // layout says (should this one roll back, they fail to start until
+    // the version is read again).
+    h.readCatalog();
+    if (from < kServerRowLocks)
+        h.oldDesign = false;
 }
 
 qint64 PgConnection::otherClients()

@@ -80,16 +80,21 @@ public:
     void rollback() override;
     void beginRead() override;
     void endRead() override;
-    // A server database is made whole by its creation: it carries the
-    // current schema, and there is nothing to add.
+    // The records schema (its tables) is whole from the creation on; what
+    // a server database's set-up gains is upgradeDue's and upgradeSchema's.
     int schemaVersion() override { return kSchemaVersion; }
-    void upgradeSchema() override { }
 
     // Every connection listens to the channel "inventory", on which the
     // triggers name the rows of the table that changed, and whether a name
     // may have.
     int changeSocket() override;
     QVector<TableChange> takeTableChanges() override;
+
+    // The layout of the server set-up (serverLayout()): a database of an
+    // older version is upgraded inside a change, by a role that may change
+    // the tables (their owner's).
+    bool upgradeDue() override;
+    void upgradeSchema() override;
 
     // The number of server connections made so far in this process
     // (reconnections included); for tests and benchmarks.
