@@ -683,7 +683,7 @@ private slots:
              {"GRANT CONNECT ON DATABASE %1 TO %2", "GRANT USAGE ON SCHEMA public TO %2",
               "GRANT SELECT, INSERT, UPDATE, DELETE ON \"Items\", \"Itemsout\", \"Misc\" TO %2",
               "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %2",
-              "GRANT EXECUTE ON FUNCTION inventory_lock(boolean) TO %2"})
+              "GRANT SELECT ON inventory_state TO %2", "GRANT EXECUTE ON FUNCTION inventory_lock(boolean) TO %2"})
             execSql(asOwner, QString::fromLatin1(grant).replace("%1", database).replace("%2", clerk));
 
         auto cn = PgConnection::open(testing::serverLocation(database) + "&user=" + clerk);
