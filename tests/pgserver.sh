@@ -4,7 +4,8 @@
 # start makes a new cluster in a temporary folder (initdb), listening on a
 # unix socket only (no TCP), and writes that socket's folder to DIR/host; the
 # tests connect as the user that runs them, who is the cluster's superuser
-# (local connections are trusted). stop shuts it down and removes it.
+# (local connections are trusted, but for the members of the role
+# password_login, who give a password). stop shuts it down and removes it.
 #
 # The server never runs as root: when the tests do (CI), it runs as the
 # `postgres` system user that Debian's package creates.
@@ -57,6 +58,9 @@ start)
   echo "$base" >"$dir/host"
   as_server "$bindir/initdb" -D "$base/data" -U "$(id -un)" --auth=trust -E UTF8 --locale=C.UTF-8 \
     >"$base/initdb.log" 2>&1 || { cat "$base/initdb.log" >&2; exit 1; }
+  # Members of the role password_login log in with a password, as clerks do
+  # on a store room's server: the tests of log-ins by server role make them.
+  sed -i '1i local all +password_login scram-sha-256' "$base/data/pg_hba.conf"
   as_server "$bindir/pg_ctl" start -D "$base/data" -w -t 60 -l "$base/server.log" \
     -o "-c listen_addresses='' -c unix_socket_directories='$base' -c max_connections=300 -c shared_buffers=32MB -c fsync=off -c full_page_writes=off" \
     >/dev/null || { cat "$base/server.log" >&2; exit 1; }

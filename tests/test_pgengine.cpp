@@ -518,12 +518,12 @@ private slots:
         testing::TestDb db(dir.path(), "Older");
         db.item("T-1", "Toner", 5, 10).item("I-1", "Ink", 5, 10);
         execSql(db.path(),
-                "DROP FUNCTION inventory_writing(), inventory_row_changed(), inventory_told(), inventory_version() "
+                "DROP FUNCTION inventory_writing(), inventory_row_changed(), inventory_told(), inventory_lock(boolean), inventory_version() "
                 "CASCADE; DROP SEQUENCE inventory_version; "
                 "CREATE FUNCTION inventory_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                 "UPDATE inventory_state SET version = version + 1; "
                 "PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$; "
-                "UPDATE inventory_state SET version = 4000; UPDATE inventory_schema SET version = 3");
+                "UPDATE inventory_state SET version = 4000; UPDATE inventory_schema SET version = 4");
         for (const char *table : {"Items", "Itemsout", "Misc", "Journal"})
             execSql(db.path(), QStringLiteral("CREATE TRIGGER inventory_changed AFTER INSERT OR UPDATE OR DELETE OR "
                                               "TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION inventory_changed()")

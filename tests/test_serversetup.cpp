@@ -8,6 +8,7 @@
 #include "data/engines/server/pgconnection.h"
 #include "data/schema/schema.h"
 #include "data/stock/journal.h"
+#include "data/stock/locations.h"
 #include "data/stock/session.h"
 #include "support/testdb.h"
 
@@ -139,11 +140,17 @@ private slots:
             << "the table inventory_state holds 2 rows where the lock row is the only one";
         QTest::addRow("lock table dropped") << "DROP TABLE inventory_state CASCADE"
                                             << "the table inventory_state is missing";
+        QTest::addRow("history stamp disabled") << "ALTER TABLE Journal DISABLE TRIGGER inventory_history_stamp"
+                                                << "the trigger inventory_history_stamp on Journal is disabled";
+        QTest::addRow("version table dropped") << "DROP TABLE inventory_schema"
+                                               << "the table inventory_schema that holds the schema version is missing";
         QTest::addRow("version row deleted")
-            << "DELETE FROM inventory_schema" << "the schema version row is missing (the table inventory_schema is empty)";
+            << "DELETE FROM inventory_schema"
+            << "the schema version row is missing (the table inventory_schema is empty)";
         QTest::addRow("version newer than the program's")
             << "UPDATE inventory_schema SET version = 99"
-            << QStringLiteral("it was set up by a newer version of the program (layout 99; this program knows up to %1)")
+            << QStringLiteral(
+                   "it was set up by a newer version of the program (layout 99; this program knows up to %1)")
                    .arg(kServerSchemaVersion);
     }
 
@@ -191,7 +198,9 @@ private slots:
         TestDb db(TestDb::OnServer{});
         db.item("P-100", "Bond paper", 31, 40).item("T-200", "Toner", 4, 10).balanced();
         db.tally("P-100", "Bond paper", 2).misc("admin", "hash", "My Store");
-        execSql(db.path(), "DROP TABLE inventory_schema");
+        execSql(db.path(), "DROP TABLE inventory_schema; DROP TRIGGER inventory_history_stamp ON Journal; "
+                           "DROP FUNCTION inventory_history_stamp(); "
+                           "ALTER FUNCTION inventory_changed() SECURITY INVOKER RESET search_path");
         QCOMPARE(storedVersion(db.path()), QStringLiteral("none"));
         const QStringList tables = {"Items", "Itemsout", "Misc", "Journal"};
         const QStringList rows = snapshot(db.path(), tables);
@@ -221,6 +230,8 @@ private slots:
             run.holdUpgrades(false);
             run.openStart();
             QCOMPARE(storedVersion(db.path()), QString::number(kServerSchemaVersion));
+            QCOMPARE(valueOf(db.path(), "SELECT prosecdef::text FROM pg_proc WHERE proname = 'inventory_changed'"),
+                     QStringLiteral("true"));
             QVERIFY(!Journal::upgrade(PgConnection::open(freshAddress(db.path()))));
         }
 

@@ -123,7 +123,7 @@ private slots:
                 const ItemNoFind find = findByItemNo(*testing::session(), ItemTable::Itemsout, "A1");
                 deleteShownRow(*testing::session(), shownRow(ItemTable::Itemsout, *find.cursor));
             },
-            [] { startup::writeAccount(*testing::session()->miscRow(), "mallory", "secret"); },
+            [] { startup::writeAccount(*testing::session(), *testing::session()->miscRow(), "mallory", "secret"); },
         };
         testing::session()->setViewOnly(true);
         bool refused = false;

@@ -191,6 +191,15 @@ AdminReport backupServerRows(const std::shared_ptr<Connection> &server, const QS
         return refuse(QStringLiteral("no backup file was given"));
     if (exists(dest))
         return refuse(QStringLiteral("%1 already exists; it is left as it is").arg(dest));
+    // A copy without the fields this role may not read would put them back
+    // empty (an account without its password) when restored.
+    if (auto *pg = dynamic_cast<PgConnection *>(server.get())) {
+        const QStringList hidden = pg->hiddenFields();
+        if (!hidden.isEmpty())
+            return refuse(QStringLiteral("%1: this role may not read %2, so a copy would lack them; the owner of "
+                                         "the tables or an admin makes the backups")
+                              .arg(shown, hidden.join(QLatin1String(", "))));
+    }
 
     TempFile tmp;
     if (auto problem = tmp.create(QFileInfo(dest).absoluteFilePath()))

@@ -5,6 +5,7 @@
 // checkBalance's (historycommands.cpp).
 
 #include "admin/adminfiles.h"
+#include "admin/rights.h"
 #include "data/engines/file/keyedfile.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/schema/schema.h"
@@ -205,17 +206,22 @@ AdminReport checkOpen(KeyedFile &db)
     return report;
 }
 // A server database: the open checks that the tables and the fields the
-// program uses are there; the rows are counted in one snapshot. The server
-// keeps its own pages sound: there is no integrity check of ours to run.
+// program uses are there, and the set-up beside them; the rows are counted
+// in one snapshot, and rights wider than any user of the program needs are
+// named. The server keeps its own pages sound: there is no integrity check
+// of ours to run.
 AdminReport checkServer(const QString &location)
 {
     AdminReport report;
     try {
-        const std::shared_ptr<Connection> server = PgConnection::open(location);
+        const std::shared_ptr<PgConnection> server = PgConnection::open(location);
         ReadGroup snapshot(server);
         const Admin::Counts counts = Admin::countRows(*server);
         report.takeCounts(counts);
-        report.summary = Admin::soundSummary(server->path(), counts);
+        for (const QString &wider : widerRights(*server))
+            report.problems << QStringLiteral("%1: %2").arg(server->path(), wider);
+        if (report.ok())
+            report.summary = Admin::soundSummary(server->path(), counts);
     } catch (const RecordsError &e) {
         report.problems << QStringLiteral("%1: %2").arg(Admin::shown(location), e.reason());
     }

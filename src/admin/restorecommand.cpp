@@ -286,9 +286,10 @@ AdminReport restoreServer(const QString &backup, const QString &location)
         // A commit the server could not confirm may have gone in: that is
         // said, not that the database was left as it was.
         if (e.kind() == RecordsError::Kind::OutcomeUnknown) {
-            report.problems << QStringLiteral("%1: the server stopped answering while the restore was being saved: it "
-                                              "may or may not have been restored; check it before anything else (what it "
-                                              "held before is kept in %2)")
+            report.problems << QStringLiteral(
+                                   "%1: the server stopped answering while the restore was being saved: it "
+                                   "may or may not have been restored; check it before anything else (what it "
+                                   "held before is kept in %2)")
                                    .arg(shown, kept);
             return report;
         }

@@ -6,6 +6,7 @@
 
 namespace inv {
 class Recordset;
+class Session;
 }
 
 namespace inv::startup {
@@ -16,10 +17,10 @@ namespace inv::startup {
 // without a value matches nothing. A password still stored as plain text by
 // an older version is replaced by its hash once it has matched.
 // False when the table has no row. Throws RecordsError.
-bool checkAccount(Recordset *misc, const QString &user, const QString &password);
+bool checkAccount(Session &session, Recordset *misc, const QString &user, const QString &password);
 
 // Sets the user name and the hash of password in the current row of a Misc
 // cursor (a new row after AddNew) and writes the row. Throws RecordsError.
-void writeAccount(Recordset &misc, const QString &user, const QString &password);
+void writeAccount(Session &session, Recordset &misc, const QString &user, const QString &password);
 
 } // namespace inv::startup

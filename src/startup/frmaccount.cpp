@@ -68,7 +68,7 @@ void frmaccount::cmdcreate_Click()
         m_session->check();
         const auto misc = m_session->open(QStringLiteral("Misc"));
         misc->AddNew();
-        startup::writeAccount(*misc, user, pass);
+        startup::writeAccount(*m_session, *misc, user, pass);
     });
     if (!ok)
         return;

@@ -108,7 +108,7 @@ void frmlogin::cmdenter_Click()
     bool match = false;
     const bool ok = ui::guarded(this, [&] {
         m_session->check();
-        match = startup::checkAccount(m_session->miscRow().get(), txtuser->text(), txtpass->text());
+        match = startup::checkAccount(*m_session, m_session->miscRow().get(), txtuser->text(), txtpass->text());
     });
     if (!ok)
         return;

@@ -89,7 +89,7 @@ void frmuser::cmdenter_Click()
             return;
         }
         if (!saving) {
-            if (startup::checkAccount(misc.get(), txtuser->text(), txtpass->text())) {
+            if (startup::checkAccount(*m_session, misc.get(), txtuser->text(), txtpass->text())) {
                 setState(true);
             } else {
                 ui::Prompts::message(this, QStringLiteral("Username and/or Password is invalid"),
@@ -99,7 +99,7 @@ void frmuser::cmdenter_Click()
         } else {
             if (!misc)
                 throw RecordsError(m_session->records()->path(), QStringLiteral("it holds no account"));
-            startup::writeAccount(*misc, txtuser->text().trimmed(), txtpass->text().trimmed());
+            startup::writeAccount(*m_session, *misc, txtuser->text().trimmed(), txtpass->text().trimmed());
             setState(false);
             ui::Prompts::message(this, QStringLiteral("Account successfully change!"), QStringLiteral("Success"));
         }

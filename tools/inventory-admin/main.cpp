@@ -7,6 +7,7 @@
 #include "admin/itemimport.h"
 #include "admin/maintenance.h"
 #include "admin/provisioning.h"
+#include "admin/rights.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/schema/schema.h"
 #include "data/stock/locations.h"
@@ -43,6 +44,9 @@ const char *const kUsage = "usage:\n"
                            "      LOCATION, a file or a postgresql:// address, from its next start\n"
                            "  inventory-admin company PATH NAME\n"
                            "      sets the company name of an existing database that has an account\n"
+                           "  inventory-admin grant ADDRESS ROLE clerk|viewer|admin\n"
+                           "      gives the existing server role ROLE exactly the rights that kind of user\n"
+                           "      needs on the server database at ADDRESS (run as the owner of its tables)\n"
                            "  inventory-admin check PATH\n"
                            "      checks the file (integrity, tables and the balance of the stock\n"
                            "      history) without writing to it\n"
@@ -224,6 +228,19 @@ int main(int argc, char **argv)
         std::printf("%s uses %s from its next start\n", qPrintable(inv::defaultDatabasePath()),
                     qPrintable(said(inv::locationWithoutPassword(location))));
         return 0;
+    }
+
+    if (command == "grant") {
+        if (args.size() != 3)
+            return usage();
+        if (!inv::isServerLocation(args[0]))
+            return fail(QStringLiteral("grant sets the rights of a role on a server database; %1 is a file, which "
+                                       "the file's own permissions guard")
+                            .arg(args[0]));
+        const std::optional<inv::RoleKind> kind = inv::roleKindNamed(args[2]);
+        if (!kind)
+            return fail(QStringLiteral("the kind of user is clerk, viewer or admin, not %1").arg(args[2]));
+        return report(inv::grantRole(args[0], args[1], *kind));
     }
 
     if (command == "company") {

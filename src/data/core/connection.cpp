@@ -277,6 +277,16 @@ QStringList Connection::takeChanges()
     return tables;
 }
 
+bool Connection::logIn(const QString &, const QString &)
+{
+    return false;
+}
+
+void Connection::changeOwnPassword(const QString &)
+{
+    throw RecordsError(path(), QStringLiteral("its accounts are kept in its own account row"));
+}
+
 void Connection::checkWritable() const
 {
     if (!m_refusal.isEmpty())

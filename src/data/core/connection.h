@@ -189,6 +189,14 @@ public:
     // The version of the records schema the database carries
     // (kSchemaVersion when it holds every table of it).
     virtual int schemaVersion() = 0;
+    // Whether the engine's own log-ins are the accounts (a server whose
+    // roles may not read the account's password hash): then logIn() checks
+    // a name and password with the engine, whose work is done as that
+    // user from then on, and changeOwnPassword() changes the password.
+    virtual bool accountsAreLogIns() { return false; }
+    virtual bool logIn(const QString &user, const QString &password);
+    virtual void changeOwnPassword(const QString &password);
+
     // Whether the database is of an older layout that upgradeSchema()
     // brings up to date (a file's: schemaVersion() is below this
     // program's).

@@ -150,7 +150,7 @@ const char *const kStateStatements[] = {
     "PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$",
 };
 
-// Layout 4: the lock and the version of the clerks' changes, and the
+// Layout 5: the lock and the version of the clerks' changes, and the
 // triggers that keep them and tell the clerks' programs what changed,
 // whoever writes.
 //
@@ -184,6 +184,14 @@ const char *const kRowLockStatements[] = {
     "SELECT setval('inventory_version', (SELECT version + 1 FROM inventory_state))",
     "CREATE FUNCTION inventory_version() RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER "
     "SET search_path FROM CURRENT AS $$ SELECT last_value + is_called::int FROM inventory_version $$",
+    // The writers' lock, shared (a change of rows) or whole, and the version
+    // under it, in one statement; taken as the tables' owner, so that a role
+    // needs no right on the lock's table to take it.
+    "CREATE FUNCTION inventory_lock(whole boolean) RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path FROM CURRENT AS $$ BEGIN "
+    "IF whole THEN LOCK TABLE inventory_state IN EXCLUSIVE MODE; "
+    "ELSE LOCK TABLE inventory_state IN ROW SHARE MODE; END IF; "
+    "RETURN inventory_version(); END $$",
     "CREATE FUNCTION inventory_writing() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
     "SET search_path FROM CURRENT AS $$ BEGIN "
     "LOCK TABLE inventory_state IN ROW SHARE MODE; PERFORM nextval('inventory_version'); RETURN NULL; END $$",
@@ -217,7 +225,7 @@ const ServerLayout &serverLayout()
                                         "inventory_changed",
                                         kServerUnversioned,
                                         kServerRowLocks};
-        // 4: per-row locks, the version sequence, notices that name rows.
+        // 5: per-row locks, the version sequence, notices that name rows.
         for (const TableDef &table : recordsTables()) {
             const QLatin1String name(table.name);
             l.triggers << ServerTrigger{table.name,
@@ -238,6 +246,10 @@ const ServerLayout &serverLayout()
                                             kServerRowLocks};
             // The history is followed by no list: its rows move the version only.
         }
+        // The history's who and when, stamped by the server for every role
+        // but the tables' owner (whose restore brings rows with their own).
+        l.triggers << ServerTrigger{"Journal", "inventory_history_stamp", "BEFORE", "INSERT",
+                                    true,      "inventory_history_stamp", 4};
         l.rows << ServerRow{"inventory_state", "the lock row", kServerUnversioned}
                << ServerRow{kServerVersionTable, "the schema version row", 3};
         // 3: the version is stored.
@@ -248,6 +260,19 @@ const ServerLayout &serverLayout()
                  .arg(QLatin1String(kServerVersionTable)),
              QStringLiteral("INSERT INTO %1 (version) VALUES (3)").arg(QLatin1String(kServerVersionTable)),
              QStringLiteral("GRANT SELECT ON %1 TO PUBLIC").arg(QLatin1String(kServerVersionTable))}};
+        // 4: rights that fit each role. The version moves with the owner's
+        // rights whoever writes, so no other role needs to change it; the
+        // history's who and when are the server's.
+        l.steps << ServerLayout::Step{
+            4,
+            {QStringLiteral("DO $$ BEGIN EXECUTE pg_catalog.format('ALTER FUNCTION inventory_changed() SECURITY "
+                            "DEFINER SET search_path = %I, pg_temp', pg_catalog.current_schema()); END $$"),
+             QStringLiteral(
+                 "CREATE FUNCTION inventory_history_stamp() RETURNS trigger LANGUAGE plpgsql "
+                 "SET search_path = pg_catalog, pg_temp AS $$ BEGIN "
+                 "IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER') "
+                 "THEN NEW.entered_at := to_char(now() AT TIME ZONE current_setting('log_timezone'), "
+                 "'YYYY-MM-DD HH24:MI:SS'); NEW.user_name := session_user; END IF; RETURN NEW; END $$")}};
         QStringList rowLocks;
         for (const char *statement : kRowLockStatements)
             rowLocks << QString::fromLatin1(statement);
@@ -309,12 +334,14 @@ QStringList serverSetUpProblems(const ServerCatalogue &found)
     if (!found.tables.contains(QLatin1String(kServerVersionTable))) {
         // Objects of a later layout without the table that says so: the
         // version table was taken away, not never made.
-        const bool later = std::any_of(layout.triggers.begin(), layout.triggers.end(), [&](const ServerTrigger &trigger) {
-            return trigger.since > kServerUnversioned
-                   && std::any_of(found.triggers.begin(), found.triggers.end(), [&](const ServerCatalogue::Trigger &t) {
-                          return t.table == QLatin1String(trigger.table) && t.name == QLatin1String(trigger.name);
-                      });
-        });
+        const bool later =
+            std::any_of(layout.triggers.begin(), layout.triggers.end(), [&](const ServerTrigger &trigger) {
+                return trigger.since > kServerUnversioned
+                       && std::any_of(
+                           found.triggers.begin(), found.triggers.end(), [&](const ServerCatalogue::Trigger &t) {
+                               return t.table == QLatin1String(trigger.table) && t.name == QLatin1String(trigger.name);
+                           });
+            });
         if (later)
             problems << QStringLiteral("the table %1 that holds the schema version is missing")
                             .arg(QLatin1String(kServerVersionTable));

@@ -76,12 +76,12 @@ QStringList newDatabaseStatements(Engine engine);
 // the upgrade of an older database runs the steps of the versions it lacks.
 
 // The layout this program makes and works on.
-constexpr int kServerSchemaVersion = 4;
+constexpr int kServerSchemaVersion = 5;
 // The layout from which a click locks only the rows it reads and the
 // version is a sequence (see kRowLockStatements in schema.cpp); before it
 // every change queued on the lock row, whose version each statement
 // rewrote.
-constexpr int kServerRowLocks = 4;
+constexpr int kServerRowLocks = 5;
 // A database made before its version was stored: the records tables, the
 // lock row and the statement triggers, and no version table.
 constexpr int kServerUnversioned = 2;

@@ -1,6 +1,7 @@
 #include "data/stock/session.h"
 
 #include "data/core/location.h"
+#include "data/engines/server/pgconnection.h"
 #include "data/stock/journal.h"
 #include "data/stock/locations.h"
 
@@ -112,6 +113,8 @@ void Session::end()
 {
     m_upgradesHeld = true;
     m_account.clear();
+    // A server's connections go back to the address's own role.
+    PgConnection::logOut();
     setViewOnly(false);
 }
 

@@ -51,6 +51,10 @@ public:
     // Whether the records connection is on the run's database.
     bool onRunDatabase() const;
 
+    // The connection of the last check(), on the run's database; nullptr
+    // before one.
+    const std::shared_ptr<Connection> &checked() const { return m_check; }
+
     // The records connection; throws RecordsError when none is open.
     std::shared_ptr<Connection> records() const;
     // A cursor on a table of the records connection, read afresh. Throws

@@ -44,14 +44,30 @@ bool isConflict(const char *state)
 const char *const kVersionStatement = "SELECT inventory_version()";
 const char *const kOldVersionStatement = "SELECT version FROM inventory_state";
 const char *const kCatalogStatement =
-    "SELECT c.relname, a.attname, a.atttypid::int FROM pg_catalog.pg_attribute a "
+    "SELECT c.relname, a.attname, a.atttypid::int, pg_catalog.has_column_privilege(c.oid, a.attnum, 'SELECT') "
+    "FROM pg_catalog.pg_attribute a "
     "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
     "WHERE c.relnamespace = pg_catalog.current_schema()::regnamespace AND c.relkind = 'r' "
     "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum";
 
+QString quoted(const QString &identifier);
+
 struct TableMeta {
     QStringList fields;
     QVector<Oid> types;
+    // Every field, as a row is read: a field the session's role may not
+    // read (the account's password hash, for a clerk) reads as empty.
+    QString allFields;
+    QVector<bool> readable;
+    void addField(const QString &name, Oid type, bool mayRead)
+    {
+        fields << name;
+        types << type;
+        readable << mayRead;
+        if (!allFields.isEmpty())
+            allFields += QLatin1String(", ");
+        allFields += mayRead ? quoted(name) : QStringLiteral("NULL AS %1").arg(quoted(name));
+    }
     bool isDate(int field) const { return types.value(field) == kDate; }
     bool isText(int field) const
     {
@@ -240,10 +256,8 @@ Result awaitAnswer(PGconn *conn, const QString &line, int limitMs, bool quietRes
 QByteArray lockStatement(bool rows, bool oldDesign)
 {
     const QByteArray lock = oldDesign ? QByteArrayLiteral("SELECT version FROM inventory_state FOR UPDATE")
-                            : rows    ? QByteArrayLiteral("LOCK TABLE inventory_state IN ROW SHARE MODE; "
-                                                          "SELECT inventory_version()")
-                                      : QByteArrayLiteral("LOCK TABLE inventory_state IN EXCLUSIVE MODE; "
-                                                          "SELECT inventory_version()");
+                            : rows    ? QByteArrayLiteral("SELECT inventory_lock(false)")
+                                      : QByteArrayLiteral("SELECT inventory_lock(true)");
     return QByteArrayLiteral("BEGIN; SET LOCAL lock_timeout = ") + QByteArray::number(std::max(1, g_lockWaitMs))
            + QByteArrayLiteral("; ") + lock;
 }
@@ -377,15 +391,43 @@ RecordsError connectFailure(const QString &shown, const QString &why, Wake end, 
     return RecordsError(shown, why, RecordsError::Kind::Unreachable);
 }
 
+// The server role and password a log-in gave for a location, in memory
+// only: its connections are made as that role until the log-out.
+struct Credentials {
+    QByteArray user, password;
+};
+std::map<QString, Credentials> &loggedIn()
+{
+    static auto *credentials = new std::map<QString, Credentials>;
+    return *credentials;
+}
+
 // A new connection to location, made without blocking: the windows go on
 // repainting, and the attempt ends after the connect limit or when the
-// clerk gives it up. Throws RecordsError.
-PGconn *connectWithin(const QString &location, const QString &shown)
+// clerk gives it up; as the role of the log-in on it, if any (or of as,
+// when given). Throws RecordsError.
+PGconn *connectWithin(const QString &location, const QString &shown, const Credentials *as = nullptr)
 {
-    const std::optional<ConnectOptions> options = connectOptions(location);
+    std::optional<ConnectOptions> options = connectOptions(location);
     if (!options)
         throw RecordsError(shown, QStringLiteral("the address cannot be read as a server address (a postgresql:// "
                                                  "address or key=value settings, as libpq reads them)"));
+    if (!as) {
+        const auto it = loggedIn().find(location);
+        as = it == loggedIn().end() ? nullptr : &it->second;
+    }
+    if (as) {
+        for (const auto &[key, value] :
+             {std::pair<QByteArray, QByteArray>{"user", as->user}, {"password", as->password}}) {
+            const auto at = std::find(options->keys.begin(), options->keys.end(), key);
+            if (at == options->keys.end()) {
+                options->keys.push_back(key);
+                options->values.push_back(value);
+            } else {
+                options->values[size_t(at - options->keys.begin())] = value;
+            }
+        }
+    }
     std::vector<const char *> keys, values;
     for (size_t i = 0; i < options->keys.size(); ++i) {
         keys.push_back(options->keys[i].constData());
@@ -607,6 +649,9 @@ struct PgHandle {
     bool settingsChecked = false;
     // The version of the server set-up, as last read (serverLayout()).
     int layoutVersion = kServerUnversioned;
+    // The role of the log-in the connection was made as (empty: the
+    // address's own).
+    QByteArray role;
 
     bool lost() const { return PQstatus(conn) != CONNECTION_OK; }
     bool inTransaction() const { return transactionDepth > 0 || readOpen; }
@@ -638,12 +683,14 @@ struct PgHandle {
     // Makes the connection (again): without blocking, within the connect
     // limit. Throws RecordsError; the old connection stays until a new one
     // is made.
-    void connectNow()
+    void connectNow(const Credentials *as = nullptr)
     {
-        PGconn *made = connectWithin(location, shown);
+        PGconn *made = connectWithin(location, shown, as);
         if (conn)
             PQfinish(conn);
         conn = made;
+        const auto it = loggedIn().find(location);
+        role = as ? as->user : it == loggedIn().end() ? QByteArray() : it->second.user;
         dropped = Wake::Ready;
         serial = g_connectionsMade;
         prepared.clear();
@@ -769,8 +816,28 @@ struct PgHandle {
             pendingChanges << TableChange{QString::fromLatin1(table), {}, true, true};
     }
 
+    // Whether the connection is of another role than the log-in on the
+    // location asks for now (a log-in or a log-out came since).
+    bool ofAnotherRole() const
+    {
+        const auto it = loggedIn().find(location);
+        return role != (it == loggedIn().end() ? QByteArray() : it->second.user);
+    }
+
+    // Outside a change or a read: made again as the role a log-in or a
+    // log-out asks for now.
+    void followLogIn()
+    {
+        if (inTransaction() || readDepth > 0 || !ofAnotherRole())
+            return;
+        reconnect();
+        // Another role may read other fields.
+        readCatalog();
+    }
+
     void ensureConnected()
     {
+        followLogIn();
         if (lost() && !inTransaction())
             reconnect();
     }
@@ -1112,8 +1179,9 @@ struct PgHandle {
         tables.clear();
         for (int r = 0; r < PQntuples(result.get()); ++r) {
             TableMeta &m = tables[QString::fromUtf8(PQgetvalue(result.get(), r, 0))];
-            m.fields << QString::fromUtf8(PQgetvalue(result.get(), r, 1));
-            m.types << Oid(QByteArray(PQgetvalue(result.get(), r, 2)).toUInt());
+            m.addField(QString::fromUtf8(PQgetvalue(result.get(), r, 1)),
+                       Oid(QByteArray(PQgetvalue(result.get(), r, 2)).toUInt()),
+                       PQgetvalue(result.get(), r, 3)[0] == 't');
         }
     }
 
@@ -1320,11 +1388,12 @@ namespace {
 
 Step readStep(const PgHandle &h, const QString &table, qint64 key)
 {
-    h.meta(table);
+    const TableMeta &meta = h.meta(table);
     // In a change of rows the row is the change's until it ends.
-    const QString sql = h.rowLocks ? QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1 FOR UPDATE")
-                                   : QStringLiteral("SELECT \"ID\", * FROM %1 WHERE \"ID\" = $1");
-    return Step{sql.arg(quoted(table)), Params() << key, QStringLiteral("cannot read the table %1").arg(table)};
+    const QString sql = h.rowLocks ? QStringLiteral("SELECT \"ID\", %2 FROM %1 WHERE \"ID\" = $1 FOR UPDATE")
+                                   : QStringLiteral("SELECT \"ID\", %2 FROM %1 WHERE \"ID\" = $1");
+    return Step{sql.arg(quoted(table), meta.allFields), Params() << key,
+                QStringLiteral("cannot read the table %1").arg(table)};
 }
 
 Step findFirstStep(const PgHandle &h, const QString &table, int field, const QString &text)
@@ -1338,9 +1407,9 @@ Step findFirstStep(const PgHandle &h, const QString &table, int field, const QSt
                                                  : QStringLiteral("%1::text = $1::text").arg(column);
     // In a change of rows the row found is the change's until it ends.
     const QString sql = h.rowLocks
-                            ? QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1 FOR UPDATE")
-                            : QStringLiteral("SELECT \"ID\", * FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1");
-    return Step{sql.arg(quoted(table), condition), Params() << text,
+                            ? QStringLiteral("SELECT \"ID\", %3 FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1 FOR UPDATE")
+                            : QStringLiteral("SELECT \"ID\", %3 FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1");
+    return Step{sql.arg(quoted(table), condition, meta.allFields), Params() << text,
                 QStringLiteral("cannot read the table %1").arg(table)};
 }
 
@@ -1369,11 +1438,11 @@ std::optional<Row> PgConnection::read(const QString &table, qint64 key)
 
 void PgConnection::forEach(const QString &table, const std::function<void(const Row &)> &fn)
 {
-    m_handle->meta(table);
     // The whole result is in memory before the first call: the callback may
     // run statements of its own on the same connection.
-    Result result = m_handle->exec(QStringLiteral("SELECT \"ID\", * FROM %1 ORDER BY \"ID\"").arg(quoted(table)), {},
-                                   QStringLiteral("cannot read the table %1").arg(table));
+    Result result = m_handle->exec(
+        QStringLiteral("SELECT \"ID\", %2 FROM %1 ORDER BY \"ID\"").arg(quoted(table), m_handle->meta(table).allFields),
+        {}, QStringLiteral("cannot read the table %1").arg(table));
     for (int r = 0; r < PQntuples(result.get()); ++r)
         fn(rowOf(result.get(), r));
 }
@@ -1735,6 +1804,7 @@ bool PgConnection::locksRows() const
 void PgConnection::startChange(bool rows)
 {
     m_handle->requireWritable();
+    m_handle->followLogIn();
     if (m_handle->transactionDepth++ > 0)
         return;
     try {
@@ -1884,6 +1954,7 @@ QVector<TableChange> PgConnection::takeTableChanges()
 void PgConnection::beginRead()
 {
     PgHandle &h = *m_handle;
+    h.followLogIn();
     if (h.readDepth++ > 0 || h.transactionDepth > 0)
         return;
     h.groupVersion.reset();
@@ -2018,6 +2089,114 @@ void PgConnection::upgradeSchema()
     h.readCatalog();
     if (from < kServerRowLocks)
         h.oldDesign = false;
+}
+
+bool PgConnection::logIn(const QString &user, const QString &password)
+{
+    const QString &location = m_handle->location;
+    const QString &shown = m_handle->shown;
+    Secrets::note(password);
+    const Credentials as{user.toUtf8(), password.toUtf8()};
+    // An empty password would let libpq look for one in ~/.pgpass: the
+    // log-in is the typed one or none.
+    if (as.user.isEmpty() || as.password.isEmpty())
+        return false;
+    PGconn *made = nullptr;
+    try {
+        made = connectWithin(location, shown, &as);
+    } catch (const RecordsError &e) {
+        if (e.reason().startsWith(QLatin1String("the server refused the log-in")))
+            return false;
+        throw;
+    }
+    // libpq used the typed password, not one of ~/.pgpass: a server that
+    // asked for none (trust) proves nothing of it.
+    const bool asked = PQconnectionUsedPassword(made);
+    PQfinish(made);
+    if (!asked)
+        throw RecordsError(shown, QStringLiteral("its server lets the role %1 in without a password, so the log-in "
+                                                 "cannot be checked; the server's admin makes it ask for one "
+                                                 "(pg_hba.conf: scram-sha-256)")
+                                      .arg(user));
+    loggedIn()[location] = as;
+    return true;
+}
+
+void PgConnection::logOut()
+{
+    // The connections follow at their next statement (ofAnotherRole).
+    loggedIn().clear();
+}
+
+QStringList PgConnection::hiddenFields()
+{
+    QStringList hidden;
+    for (const TableDef &table : recordsTables()) {
+        const auto it = m_handle->tables.constFind(QString::fromLatin1(table.name));
+        if (it == m_handle->tables.constEnd())
+            continue;
+        for (int f = 0; f < it->fields.size(); ++f)
+            if (!it->readable.value(f))
+                hidden << it.key() + QLatin1Char('.') + it->fields[f];
+    }
+    return hidden;
+}
+
+bool PgConnection::accountsAreLogIns()
+{
+    const TableMeta &misc = m_handle->meta(QStringLiteral("Misc"));
+    const int pass = int(misc.fields.indexOf(QStringLiteral("pass")));
+    return pass >= 0 && !misc.readable.value(pass);
+}
+
+void PgConnection::changeOwnPassword(const QString &password)
+{
+    PgHandle &h = *m_handle;
+    h.ensureConnected();
+    const QByteArray role = h.role.isEmpty() ? QByteArray(PQuser(h.conn)) : h.role;
+    const QByteArray typed = password.toUtf8();
+    Secrets::note(password);
+    // The server gets the password's verifier, never the password itself.
+    char *verifier = PQencryptPasswordConn(h.conn, typed.constData(), role.constData(), nullptr);
+    if (!verifier)
+        throw RecordsError(h.shown, QStringLiteral("the password cannot be stored safely"));
+    char *literal = PQescapeLiteral(h.conn, verifier, qstrlen(verifier));
+    PQfreemem(verifier);
+    if (!literal)
+        throw RecordsError(h.shown, QStringLiteral("the password cannot be stored safely"));
+    const QByteArray statement = QByteArrayLiteral("ALTER ROLE CURRENT_USER PASSWORD ") + literal;
+    PQfreemem(literal);
+    Result result = h.run(statement.constData());
+    h.check(result.get(), QStringLiteral("cannot change the password"));
+    if (auto it = loggedIn().find(h.location); it != loggedIn().end())
+        it->second.password = typed;
+}
+
+QVector<QStringList> PgConnection::queryTexts(const QString &sql, const QStringList &params)
+{
+    Params values;
+    for (const QString &param : params)
+        values << param;
+    Result result = m_handle->exec(sql, values, QStringLiteral("cannot read its rights"));
+    QVector<QStringList> rows;
+    for (int r = 0; r < PQntuples(result.get()); ++r) {
+        QStringList row;
+        for (int c = 0; c < PQnfields(result.get()); ++c)
+            row << QString::fromUtf8(PQgetvalue(result.get(), r, c));
+        rows << row;
+    }
+    return rows;
+}
+
+void PgConnection::runInOneChange(const QStringList &statements)
+{
+    OwnChange change(*this);
+    for (const QString &statement : statements) {
+        const QByteArray text = statement.toUtf8();
+        Result result = m_handle->run(text.constData());
+        m_handle->check(result.get(), QStringLiteral("cannot change its rights"));
+    }
+    change.commit();
 }
 
 qint64 PgConnection::otherClients()

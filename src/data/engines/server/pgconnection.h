@@ -120,6 +120,32 @@ public:
     // them, or numbered).
     void insertRows(const QString &table, const QVector<int> &fields, const QVector<Row> &rows);
 
+    // Accounts on a server whose roles may not read the account's password
+    // hash (as inventory-admin grant sets them) are its roles: the log-in's
+    // name and password are the connection's credentials, held in memory
+    // until the log-out and never stored.
+    bool accountsAreLogIns() override;
+    // Whether the server lets user in with password (a server that asks
+    // for no password is refused: it proves nothing); from then on every
+    // connection to the same location is made as that role. Throws
+    // RecordsError when the server cannot be reached.
+    bool logIn(const QString &user, const QString &password) override;
+    // Every location's connections go back to the address's own role.
+    static void logOut();
+    // The session's role gets a new password (the server keeps its
+    // verifier only).
+    void changeOwnPassword(const QString &password) override;
+
+    // The fields of the records tables the session's role may not read
+    // ("Misc.pass"), which read as empty.
+    QStringList hiddenFields();
+
+    // For inventory-admin grant and check: the rows of a query, each
+    // field as text (empty for none); and statements run in one change of
+    // their own, all or none. Throw RecordsError.
+    QVector<QStringList> queryTexts(const QString &sql, const QStringList &params = {});
+    void runInOneChange(const QStringList &statements);
+
 private:
     explicit PgConnection(std::shared_ptr<PgHandle> handle);
     void startChange(bool rows);
