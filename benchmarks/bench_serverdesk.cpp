@@ -19,6 +19,7 @@
 //   bare libpq read of the names and a case-insensitive sort of them.
 
 #include "benchsupport.h"
+#include "benchserver.h"
 
 #include "admin/provisioning.h"
 #include "data/engines/server/pgconnection.h"
@@ -44,64 +45,6 @@ using namespace bench;
 namespace {
 
 constexpr int kStartRemaining = 30000;
-
-struct Server {
-    QTemporaryDir dir;
-    QString host;
-    bool own = false;
-    Server()
-    {
-        host = qEnvironmentVariable("BENCH_PGHOST");
-        if (!host.isEmpty())
-            return;
-        own = true;
-        run("start");
-        QFile file(dir.filePath(QStringLiteral("host")));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("the benchmark's server did not start");
-        host = QString::fromLocal8Bit(file.readAll()).trimmed();
-    }
-    ~Server()
-    {
-        if (own)
-            run("stop");
-    }
-    void run(const char *action)
-    {
-        if (QProcess::execute(QStringLiteral("bash"),
-                              {QStringLiteral(PGSERVER_SCRIPT), QString::fromLatin1(action), dir.path()})
-            != 0)
-            qFatal("tests/pgserver.sh %s failed", action);
-    }
-    QString location(const QString &database) const
-    {
-        return QStringLiteral("postgresql:///%1?host=%2").arg(database, host);
-    }
-};
-
-Server &server()
-{
-    static Server s;
-    return s;
-}
-
-struct Pg {
-    PGconn *conn;
-    explicit Pg(const QString &location) : conn(PQconnectdb(location.toUtf8().constData()))
-    {
-        if (PQstatus(conn) != CONNECTION_OK)
-            qFatal("%s", PQerrorMessage(conn));
-    }
-    ~Pg() { PQfinish(conn); }
-    void exec(const QString &sql)
-    {
-        PGresult *r = PQexec(conn, sql.toUtf8().constData());
-        const ExecStatusType s = PQresultStatus(r);
-        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
-            qFatal("%s: %s", qPrintable(sql), PQerrorMessage(conn));
-        PQclear(r);
-    }
-};
 
 // n items, and one tally row: the last item's, which is clicked.
 struct ServerFixture {

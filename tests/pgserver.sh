@@ -6,6 +6,8 @@
 # tests connect as the user that runs them, who is the cluster's superuser
 # (local connections are trusted, but for the members of the role
 # password_login, who give a password). stop shuts it down and removes it.
+# halt stops the running server and keeps its cluster, as a server being
+# restarted; resume starts it again on the same cluster and socket.
 #
 # The server never runs as root: when the tests do (CI), it runs as the
 # `postgres` system user that Debian's package creates.
@@ -14,7 +16,7 @@ set -euo pipefail
 action="${1:-}"
 dir="${2:-}"
 if [ -z "$action" ] || [ -z "$dir" ]; then
-  echo "usage: pgserver.sh start|stop DIR" >&2
+  echo "usage: pgserver.sh start|stop|halt|resume DIR" >&2
   exit 2
 fi
 
@@ -47,6 +49,13 @@ stop() {
   rm -f "$dir/host"
 }
 
+start_server() {
+  local base="$1"
+  as_server "$bindir/pg_ctl" start -D "$base/data" -w -t 60 -l "$base/server.log" \
+    -o "-c listen_addresses='' -c unix_socket_directories='$base' -c max_connections=300 -c shared_buffers=32MB -c fsync=off -c full_page_writes=off" \
+    >/dev/null || { cat "$base/server.log" >&2; exit 1; }
+}
+
 case "$action" in
 start)
   mkdir -p "$dir"
@@ -61,15 +70,20 @@ start)
   # Members of the role password_login log in with a password, as clerks do
   # on a store room's server: the tests of log-ins by server role make them.
   sed -i '1i local all +password_login scram-sha-256' "$base/data/pg_hba.conf"
-  as_server "$bindir/pg_ctl" start -D "$base/data" -w -t 60 -l "$base/server.log" \
-    -o "-c listen_addresses='' -c unix_socket_directories='$base' -c max_connections=300 -c shared_buffers=32MB -c fsync=off -c full_page_writes=off" \
-    >/dev/null || { cat "$base/server.log" >&2; exit 1; }
+  start_server "$base"
   ;;
 stop)
   stop
   ;;
+halt)
+  base="$(cat "$dir/host")"
+  as_server "$bindir/pg_ctl" stop -D "$base/data" -m fast -w >/dev/null
+  ;;
+resume)
+  start_server "$(cat "$dir/host")"
+  ;;
 *)
-  echo "usage: pgserver.sh start|stop DIR" >&2
+  echo "usage: pgserver.sh start|stop|halt|resume DIR" >&2
   exit 2
   ;;
 esac

@@ -146,6 +146,16 @@ private slots:
         QTest::addRow("change the schema version") << "UPDATE inventory_schema SET version = 1" << no << no << no;
         QTest::addRow("take the writers' lock")
             << "BEGIN; SELECT version FROM inventory_state FOR UPDATE; COMMIT" << ok << no << ok;
+        QTest::addRow("take the writers' lock whole")
+            << "BEGIN; SELECT inventory_lock(true); COMMIT" << ok << no << ok;
+        QTest::addRow("take the writers' lock shared")
+            << "BEGIN; SELECT inventory_lock(false); COMMIT" << ok << no << ok;
+        QTest::addRow("lock the lock table itself")
+            << "BEGIN; LOCK TABLE inventory_state IN EXCLUSIVE MODE; COMMIT" << no << no << no;
+        QTest::addRow("read the version") << "SELECT inventory_version()" << ok << ok << ok;
+        QTest::addRow("move the version sequence") << "SELECT nextval('inventory_version')" << no << no << no;
+        QTest::addRow("set the version back") << "SELECT setval('inventory_version', 1)" << no << no << no;
+        QTest::addRow("read the version sequence") << "SELECT last_value FROM inventory_version" << no << no << no;
         QTest::addRow("renumber the keys")
             << "SELECT setval(pg_get_serial_sequence('\"Items\"', 'ID'), 1)" << no << no << no;
         QTest::addRow("rewrite the history") << "UPDATE \"Journal\" SET quantity_change = 0" << no << no << no;
@@ -347,6 +357,12 @@ private slots:
                                     << "every role (PUBLIC) holds rights";
         QTest::addRow("the numbering") << "GRANT UPDATE ON ALL SEQUENCES IN SCHEMA public TO clerk"
                                        << "UPDATE on the numbering of Items";
+        QTest::addRow("the version sequence") << "GRANT UPDATE ON SEQUENCE inventory_version TO viewer"
+                                              << "the role viewer holds rights that no user of the program needs "
+                                                 "(UPDATE on inventory_version)";
+        QTest::addRow("the lock for every role") << "GRANT EXECUTE ON FUNCTION inventory_lock(boolean) TO PUBLIC"
+                                                 << "every role (PUBLIC) holds rights that no user of the program "
+                                                    "needs (EXECUTE on inventory_lock(boolean))";
         QTest::addRow("the owner's membership") << "GRANT stock_owner TO keeper"
                                                 << "membership of stock_owner, the owner of the tables";
     }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -140,6 +141,86 @@ private slots:
         for (auto it = stock.counted.cbegin(); it != stock.counted.cend(); ++it)
             tally << QStringLiteral("%1=%2").arg(it.key()).arg(*it);
         QCOMPARE(tally, tallyAfterUndo);
+    }
+
+    // On a server a change of rows holds only the rows it read: another
+    // clerk's change of the same item, or a change of the whole tables,
+    // waits for it (and gives up after the lock's limit, writing nothing),
+    // while a click or an undo on another item goes through at once.
+    void aHeldItemHoldsOnlyItself_data()
+    {
+        QTest::addColumn<QString>("held"); // rows:NAME (the item and its tally row) or whole
+        QTest::addColumn<QString>("action"); // click:NAME, undo:NAME (after a click) or clear
+        QTest::addColumn<bool>("waits");
+        QTest::addRow("another item's click") << "rows:Toner" << "click:Ink" << false;
+        QTest::addRow("another item's undo") << "rows:Toner" << "undo:Ink" << false;
+        QTest::addRow("the same item's click") << "rows:Toner" << "click:Toner" << true;
+        QTest::addRow("the same item's undo") << "rows:Toner" << "undo:Toner" << true;
+        QTest::addRow("a clear") << "rows:Toner" << "clear" << true;
+        QTest::addRow("a click beside a whole change") << "whole" << "click:Ink" << true;
+    }
+
+    void aHeldItemHoldsOnlyItself()
+    {
+        if (!testing::onServer())
+            QSKIP("a file's changes lock the whole file");
+        QFETCH(QString, held);
+        QFETCH(QString, action);
+        QFETCH(bool, waits);
+        std::unique_ptr<QTemporaryDir> dir;
+        std::unique_ptr<TestDb> db = testing::newRecordsRun(dir);
+        db->item("T-1", "Toner", 10, 10, "100%").item("I-1", "Ink", 10, 10, "100%");
+        const QString verb = action.section(':', 0, 0);
+        const QString name = action.section(':', 1);
+        std::optional<qint64> countedIn;
+        if (verb == QLatin1String("undo") || verb == QLatin1String("clear")) {
+            const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*testing::session(), name.isEmpty() ? QStringLiteral("Ink") : name);
+            QVERIFY(click.changed && click.tally);
+            countedIn = click.tally->key;
+        }
+        const QStringList before = testing::snapshot(db->path());
+
+        // Another clerk's change, left open: its item and its tally row read
+        // as a click reads them, or the whole tables.
+        std::shared_ptr<inv::Connection> other =
+            inv::PgConnection::open(db->path() + QStringLiteral("&application_name=holder"));
+        if (held == QLatin1String("whole")) {
+            other->begin();
+        } else {
+            other->beginRows();
+            QVERIFY(other->locksRows());
+            const QString heldName = held.section(':', 1);
+            const auto nameField = [&](const QString &table) { return int(other->fields(table).indexOf(inv::kItemName)); };
+            QVERIFY(other->findFirst(QStringLiteral("Items"), nameField(QStringLiteral("Items")), heldName));
+            // Its tally row, if it has one.
+            other->findFirst(QStringLiteral("Itemsout"), nameField(QStringLiteral("Itemsout")), heldName);
+        }
+        inv::PgConnection::setLockWait(800);
+        const auto restore = qScopeGuard([&] {
+            inv::PgConnection::setLockWait(20000);
+            other->rollback();
+        });
+
+        QString refusal;
+        inv::StockDesk::Outcome outcome;
+        try {
+            if (verb == QLatin1String("click"))
+                outcome = inv::StockDesk::removeOne(*testing::session(), name);
+            else if (verb == QLatin1String("undo"))
+                outcome = inv::StockDesk::undoRemoval(*testing::session(), name, countedIn);
+            else
+                outcome = inv::StockDesk::clearTally(*testing::session());
+        } catch (const inv::RecordsError &e) {
+            refusal = e.reason();
+        }
+        if (waits) {
+            QVERIFY2(refusal.contains(QLatin1String("another program's change has held it")), qPrintable(refusal));
+            QCOMPARE(testing::snapshot(db->path()), before); // nothing written
+        } else {
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+            QVERIFY(outcome.changed);
+            QVERIFY(testing::snapshot(db->path()) != before);
+        }
     }
 
     // Eight clerks add an item of one number at the same moment: one of them

@@ -4,19 +4,23 @@
 // are while a child window keeps the main window disabled. The other clerk is
 // a second connection of the same test process.
 
+#include "data/core/fields.h"
 #include "data/engines/server/pgconnection.h"
 #include "data/stock/locations.h"
 #include "mainwindow/frmmain.h"
 #include "support/hookedconnection.h"
+#include "support/paintlog.h"
 #include "support/scriptedprompts.h"
 #include "support/testdb.h"
 #include "support/windows.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace inv;
@@ -236,9 +240,9 @@ private slots:
     }
 
     // A lost server: the click says one plain sentence and writes nothing;
-    // the next click connects again and works, the lists are read again
-    // (what another clerk did meanwhile shows), and the window goes on
-    // following the other clerk on its new connection.
+    // the window connects again by itself, the lists are read again (what
+    // another clerk did meanwhile shows), the next click works, and the
+    // window goes on following the other clerk on its new connection.
     void recoversFromALostServer()
     {
         if (!testing::onServer())
@@ -271,16 +275,16 @@ private slots:
         QCOMPARE(entries(m_main->lstremove), QStringList());
 
         // Meanwhile another clerk adds an item, unheard of on the lost
-        // connection.
+        // connection: the window makes its connection again by itself and
+        // reads its lists whole, with no click.
         m_other->insert(QStringLiteral("Items"), {{1, "A-100"}, {2, "Adhesive tape"}, {4, 4}, {5, 4}});
-        QTest::qWait(200);
-        QCOMPARE(entries(m_main->lstitem), (QStringList{"Stapler", "Toner"}));
+        QTRY_COMPARE_WITH_TIMEOUT(entries(m_main->lstitem), (QStringList{"Adhesive tape", "Stapler", "Toner"}),
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!notLiveShown(), 10000);
 
         clickEntryNamed("Toner");
         QCOMPARE(db.value("Items", 0, "remaining_quantity").toInt(), 4);
         QCOMPARE(entries(m_main->lstremove), QStringList{"Toner      (1)"});
-        QTRY_COMPARE_WITH_TIMEOUT(entries(m_main->lstitem), (QStringList{"Adhesive tape", "Stapler", "Toner"}),
-                                  kFollowMs);
         QCOMPARE(m_main->lstitem->selectedItems().size(), 1);
         QCOMPARE(m_main->lstitem->selectedItems().first()->text(), QStringLiteral("Toner"));
 
@@ -290,7 +294,158 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
     }
 
+    // The server restarted under an idle window: the window says it is not
+    // live while the server is down, goes on repainting, makes the
+    // connection again with no input, and its lists end on what the server
+    // holds, changes made while it was cut off included; then it follows
+    // the other clerk again.
+    void healsAfterAServerRestart()
+    {
+        if (!testing::onServer())
+            QSKIP("only a server can be restarted");
+        TestDb db(m_dir->path());
+        db.misc("admin", "pw").item("T-200", "Toner", 5, 10, "50%").item("S-310", "Stapler", 8, 8, "100%");
+        QVERIFY(loadMain(db));
+        testing::ScriptedPrompts prompts;
+        clickEntryNamed("Toner");
+        QVERIFY(!notLiveShown());
+
+        QVERIFY(server("halt"));
+        QTRY_VERIFY_WITH_TIMEOUT(notLiveShown(), 10000);
+        QLabel *line = m_main->findChild<QLabel *>(QStringLiteral("lblnotlive"));
+        QVERIFY(line->text().startsWith(QStringLiteral("Not live: the database server cannot be reached")));
+        QVERIFY(!line->accessibleName().isEmpty());
+        QCOMPARE(line->accessibleDescription(), line->text());
+        // The window is not held by the attempts to connect: it repaints
+        // whenever asked, for the whole outage.
+        testing::PaintLog paints(m_main.get());
+        int asked = 0;
+        QTimer repaint;
+        connect(&repaint, &QTimer::timeout, m_main.get(), [&] {
+            ++asked;
+            m_main->update();
+        });
+        repaint.start(50);
+        QTRY_VERIFY_WITH_TIMEOUT(asked >= 20, 10000); // past several failed attempts and their back-off
+        QVERIFY(!paints.painted.isEmpty());
+        QVERIFY(notLiveShown());
+
+        QVERIFY(server("resume"));
+        // Changes the window cannot have been told of: made as soon as the
+        // server is back, maybe before the window listens again.
+        m_other->insert(QStringLiteral("Itemsout"), {{1, "S-310"}, {2, "Stapler"}, {4, 3}});
+        m_other->insert(QStringLiteral("Items"), {{1, "A-100"}, {2, "Adhesive tape"}, {4, 4}, {5, 4}});
+        paints.painted = QRegion();
+        QTRY_VERIFY_WITH_TIMEOUT(!notLiveShown(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(m_main->lstremove), (QStringList{"Stapler      (3)", "Toner      (1)"}),
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(m_main->lstitem), (QStringList{"Adhesive tape", "Stapler", "Toner"}),
+                                  10000);
+        QVERIFY(!paints.painted.isEmpty());
+        repaint.stop();
+
+        // Following again, on the new connection.
+        m_other->insert(QStringLiteral("Itemsout"), {{1, "A-100"}, {2, "Adhesive tape"}, {4, 2}});
+        QTRY_COMPARE_WITH_TIMEOUT(entries(m_main->lstremove),
+                                  (QStringList{"Adhesive tape      (2)", "Stapler      (3)", "Toner      (1)"}),
+                                  kFollowMs);
+        QCOMPARE(prompts.messages.size(), 0);
+    }
+
+    // Several hundred clicks and undos by another program, as fast as it
+    // makes them, in several rounds: every time the idle window ends
+    // exactly on the server's tally, none of the notices lost.
+    void aBurstEndsOnTheServersState()
+    {
+        if (!testing::onServer())
+            QSKIP("only a server tells of other clerks' changes");
+        TestDb db(m_dir->path());
+        db.misc("admin", "pw")
+            .item("T-200", "Toner", 30000, 30000, "100%")
+            .item("S-310", "Stapler", 30000, 30000, "100%")
+            .item("I-400", "Ink", 30000, 30000, "100%");
+        QVERIFY(loadMain(db));
+        testing::ScriptedPrompts prompts;
+        for (int round = 1; round <= 5; ++round) {
+            const QString go = m_dir->filePath(QStringLiteral("go%1").arg(round));
+            QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+            QProcess worker;
+            worker.start(QStringLiteral(CLERK_WORKER),
+                         {db.path(), "clerk", "220", m_dir->filePath(QStringLiteral("ready%1").arg(round)), go, "Toner",
+                          "Stapler", "Ink"});
+            // The window follows while the other program clicks.
+            QTRY_VERIFY_WITH_TIMEOUT(worker.state() == QProcess::NotRunning, 120000);
+            QVERIFY2(worker.exitCode() == 0, worker.readAllStandardError().constData());
+            const QStringList held = serverTally();
+            QCOMPARE(held.size(), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(sorted(entries(m_main->lstremove)), held, 10000);
+        }
+        QCOMPARE(prompts.messages.size(), 0);
+    }
+
+    // Another clerk's change committed while this window reads for a
+    // notice: the server tells of it with the answer to that read, which
+    // wakes no watch of the socket. The window still ends on it.
+    void aNoticeWithAReadsAnswerIsFollowed()
+    {
+        if (!testing::onServer())
+            QSKIP("only a server tells of other clerks' changes");
+        TestDb db(m_dir->path());
+        db.misc("admin", "pw").item("T-200", "Toner", 5, 10, "50%").item("S-310", "Stapler", 8, 8, "100%");
+        bool armed = false;
+        testing::ScopedFactory hooked([&](const QString &path) -> std::shared_ptr<Connection> {
+            return std::make_shared<testing::HookedConnection>(testing::openLocation(path), [&](const QString &call) {
+                if (!armed || call != "dataVersion")
+                    return;
+                armed = false;
+                m_other->insert(QStringLiteral("Itemsout"), {{1, "S-310"}, {2, "Stapler"}, {4, 2}});
+            });
+        });
+        QVERIFY(loadMain(db));
+        testing::ScriptedPrompts prompts;
+        armed = true;
+        m_other->insert(QStringLiteral("Itemsout"), {{1, "T-200"}, {2, "Toner"}, {4, 3}});
+        QTRY_VERIFY_WITH_TIMEOUT(!armed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(m_main->lstremove), (QStringList{"Stapler      (2)", "Toner      (3)"}),
+                                  10000);
+        QCOMPARE(prompts.messages.size(), 0);
+    }
+
 private:
+    // Halts or resumes the test server (tests/pgserver.sh).
+    static bool server(const char *action)
+    {
+        return QProcess::execute(QStringLiteral("bash"),
+                                 {QStringLiteral(PGSERVER_SCRIPT), QLatin1String(action),
+                                  qEnvironmentVariable("INVENTORY_TEST_PGSERVER")})
+               == 0;
+    }
+
+    bool notLiveShown() const
+    {
+        const QLabel *line = m_main->findChild<QLabel *>(QStringLiteral("lblnotlive"));
+        return line && line->isVisible() && !line->text().isEmpty();
+    }
+
+    static QStringList sorted(QStringList lines)
+    {
+        lines.sort();
+        return lines;
+    }
+
+    // The tally as the server holds it, in the lines the window shows.
+    QStringList serverTally() const
+    {
+        const QStringList fields = m_other->fields(QStringLiteral("Itemsout"));
+        const int name = int(fields.indexOf(kItemName));
+        const int quantity = int(fields.indexOf(kQuantity));
+        QStringList lines;
+        m_other->forEach(QStringLiteral("Itemsout"), [&](const Row &row) {
+            lines << frmmain::tallyLine(row.values.value(name), row.values.value(quantity));
+        });
+        return sorted(lines);
+    }
+
     static QList<QListWidgetItem *> listed(const QListWidget *list)
     {
         QList<QListWidgetItem *> shown;

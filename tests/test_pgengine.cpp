@@ -7,6 +7,7 @@
 #include "data/core/recordset.h"
 #include "data/core/waits.h"
 #include "data/engines/server/pgconnection.h"
+#include "data/stock/journal.h"
 #include "data/stock/locations.h"
 #include "data/stock/passwords.h"
 #include "support/testdb.h"
@@ -14,10 +15,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <libpq-fe.h>
@@ -420,6 +423,164 @@ private slots:
         QCOMPARE(cn->read("Items", key)->values.value(kRemaining).toInt(), 2);
     }
 
+    // Each notice says which rows of which table another program changed,
+    // and whether an item number or name may have changed: a change of
+    // stock or of a tally count names no name, so no item list is read for
+    // it. A statement that writes no row tells nothing.
+    void noticesNameTheRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("rows"); // item numbers of the rows named; "*" any row
+        QTest::addColumn<bool>("names");
+        QTest::addRow("stock") << "UPDATE Items SET remaining_quantity = 1 WHERE item_no = 'T-1'" << "Items"
+                               << QStringList{"T-1"} << false;
+        QTest::addRow("stock of two") << "UPDATE Items SET remaining_quantity = 1" << "Items"
+                                      << QStringList{"T-1", "S-1"} << false;
+        QTest::addRow("rename") << "UPDATE Items SET item_name = 'Toner, black' WHERE item_no = 'T-1'" << "Items"
+                                << QStringList{"T-1"} << true;
+        QTest::addRow("renumber") << "UPDATE Items SET item_no = 'T-2' WHERE item_no = 'T-1'" << "Items"
+                                  << QStringList{"T-2"} << true;
+        QTest::addRow("add") << "INSERT INTO Items (item_no, item_name) VALUES ('A-1', 'Adhesive tape')" << "Items"
+                             << QStringList{"A-1"} << true;
+        QTest::addRow("delete") << "DELETE FROM Items WHERE item_no = 'S-1'" << "Items" << QStringList{"S-1"} << true;
+        QTest::addRow("tally count") << "UPDATE Itemsout SET quantity = 5" << "Itemsout" << QStringList{"T-1"}
+                                     << false;
+        QTest::addRow("many rows") << "INSERT INTO Items (item_no, item_name) SELECT 'M-' || i, 'Many ' || i FROM "
+                                      "generate_series(1, 70) i"
+                                   << "Items" << QStringList{"*"} << true;
+        QTest::addRow("emptied") << "TRUNCATE Itemsout" << "Itemsout" << QStringList{"*"} << true;
+        QTest::addRow("no row written") << "UPDATE Items SET remaining_quantity = 1 WHERE item_no = 'nobody'" << ""
+                                        << QStringList{} << false;
+    }
+
+    void noticesNameTheRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, table);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, names);
+        QTemporaryDir dir;
+        testing::TestDb db(dir.path(), "Notices");
+        db.item("T-1", "Toner", 5, 10).item("S-1", "Stapler", 5, 10).tally("T-1", "Toner", 1);
+        auto cn = PgConnection::open(db.path());
+        cn->takeTableChanges(); // what a new connection reports
+        // The keys of the rows by their numbers, before and after.
+        QMap<QString, qint64> keys;
+        const auto noteKeys = [&] {
+            for (const QString &t : {QStringLiteral("Items"), QStringLiteral("Itemsout")})
+                cn->forEach(t, [&](const Row &row) {
+                    if (t == table)
+                        keys[row.values.value(kItemNo).toString()] = row.key;
+                });
+        };
+        noteKeys();
+        execSql(db.path(), sql);
+        noteKeys();
+
+        QVector<TableChange> changes;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < (table.isEmpty() ? 300 : 5000) && changes.isEmpty()) {
+            QTest::qWait(20);
+            changes = cn->takeTableChanges();
+        }
+        if (table.isEmpty()) {
+            QCOMPARE(changes.size(), 0);
+            return;
+        }
+        QCOMPARE(changes.size(), 1);
+        const TableChange &change = changes.first();
+        QCOMPARE(change.table, table);
+        QCOMPARE(change.names, names);
+        if (rows == QStringList{"*"}) {
+            QVERIFY(change.whole);
+            return;
+        }
+        QVERIFY(!change.whole);
+        QVector<qint64> expected;
+        for (const QString &number : rows)
+            expected << keys.value(number);
+        QVector<qint64> told = change.keys;
+        std::sort(expected.begin(), expected.end());
+        std::sort(told.begin(), told.end());
+        QCOMPARE(told, expected);
+    }
+
+    // A database made when every change queued on the one row of
+    // inventory_state (each statement rewriting its version) is upgraded
+    // when its owner's program opens it for writing: its notices then name rows, its versions go on
+    // from the old one, and changes of rows stand beside each other. Until
+    // then a program works the older way, its version that row's.
+    void olderLockDesignIsUpgraded()
+    {
+        QTemporaryDir dir;
+        testing::TestDb db(dir.path(), "Older");
+        db.item("T-1", "Toner", 5, 10).item("I-1", "Ink", 5, 10);
+        testing::toOneLockRowLayout(db.path(), 4);
+        execSql(db.path(), "UPDATE inventory_state SET version = 4000");
+
+        // A clerk's role, which may not change the tables, works the older way.
+        const QString clerk = QStringLiteral("older_clerk_%1").arg(QCoreApplication::applicationPid());
+        execSql(db.path(), QStringLiteral("CREATE ROLE %1 LOGIN; GRANT USAGE ON SCHEMA public TO %1; "
+                                          "GRANT SELECT, INSERT, UPDATE, DELETE ON Items, Itemsout, Misc TO %1; "
+                                          "GRANT SELECT, INSERT ON Journal TO %1; "
+                                          "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1; "
+                                          "GRANT SELECT, UPDATE ON inventory_state TO %1")
+                                   .arg(clerk));
+        const auto dropRole = qScopeGuard([&] {
+            execSql(db.path(), QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(clerk));
+        });
+        {
+            auto asClerk = PgConnection::open(db.path() + "&user=" + clerk);
+            QCOMPARE(asClerk->dataVersion().others, qint64(4000));
+            Transaction click(asClerk, Transaction::Scope::Rows);
+            QVERIFY(!asClerk->locksRows()); // the one lock row is every change's
+            const std::optional<Row> toner = asClerk->findFirst("Items", kItemName, "Toner");
+            asClerk->update("Items", toner->key, {{kRemaining, 4}});
+            click.commit();
+            QCOMPARE(asClerk->dataVersion().others, qint64(4001));
+        }
+
+        // Opened as it is by its owner, it is still worked the older way;
+        // the program's opening for writing upgrades it.
+        auto owner = PgConnection::open(db.path());
+        QCOMPARE(owner->dataVersion().others, qint64(4001));
+        QVERIFY(Journal::upgrade(owner));
+        QVERIFY(owner->dataVersion().others > 4001);
+        // A wait for a lock would end the change below with an error.
+        PgConnection::setLockWait(2000);
+        const auto restore = qScopeGuard([] { PgConnection::setLockWait(20000); });
+        auto other = PgConnection::open(otherClient(db.path()));
+        other->takeTableChanges();
+        const DataVersion before = other->dataVersion();
+        // Two changes of rows on two items, side by side.
+        Transaction toner(owner, Transaction::Scope::Rows);
+        QVERIFY(owner->locksRows());
+        const qint64 tonerKey = owner->findFirst("Items", kItemName, "Toner")->key;
+        owner->update("Items", tonerKey, {{kRemaining, 3}});
+        {
+            Transaction ink(other, Transaction::Scope::Rows);
+            const qint64 inkKey = other->findFirst("Items", kItemName, "Ink")->key;
+            other->update("Items", inkKey, {{kRemaining, 3}});
+            ink.commit();
+        }
+        toner.commit();
+        QVERIFY(other->dataVersion() != before);
+        QVector<TableChange> told;
+        QElapsedTimer waited;
+        waited.start();
+        while (told.isEmpty() && waited.elapsed() < 5000) {
+            QTest::qWait(20);
+            told = other->takeTableChanges();
+        }
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().keys, QVector<qint64>{tonerKey});
+        QVERIFY(!told.first().names);
+        QCOMPARE(db.value("Items", 0, "remaining_quantity").toInt(), 3);
+        QCOMPARE(db.value("Items", 1, "remaining_quantity").toInt(), 3);
+    }
+
     void lostServer()
     {
         QTemporaryDir dir;
@@ -454,6 +615,7 @@ private slots:
         {
             Transaction change(cn);
             cn->update("Items", key, {{kRemaining, 4}});
+            cn->read("Items", key); // the write has reached the server
             terminateBackends(db.path());
             try {
                 change.commit();
@@ -520,7 +682,8 @@ private slots:
         for (const char *grant :
              {"GRANT CONNECT ON DATABASE %1 TO %2", "GRANT USAGE ON SCHEMA public TO %2",
               "GRANT SELECT, INSERT, UPDATE, DELETE ON \"Items\", \"Itemsout\", \"Misc\" TO %2",
-              "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %2", "GRANT SELECT, UPDATE ON inventory_state TO %2"})
+              "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %2",
+              "GRANT SELECT ON inventory_state TO %2", "GRANT EXECUTE ON FUNCTION inventory_lock(boolean) TO %2"})
             execSql(asOwner, QString::fromLatin1(grant).replace("%1", database).replace("%2", clerk));
 
         auto cn = PgConnection::open(testing::serverLocation(database) + "&user=" + clerk);

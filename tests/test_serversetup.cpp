@@ -118,20 +118,31 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("named");
-        QTest::addRow("trigger dropped") << "DROP TRIGGER inventory_changed ON Items"
-                                         << "the trigger inventory_changed on Items is missing";
-        QTest::addRow("trigger disabled") << "ALTER TABLE Itemsout DISABLE TRIGGER inventory_changed"
-                                          << "the trigger inventory_changed on Itemsout is disabled";
-        QTest::addRow("trigger only on replicas") << "ALTER TABLE Journal ENABLE REPLICA TRIGGER inventory_changed"
-                                                  << "the trigger inventory_changed on Journal is disabled";
+        QTest::addRow("trigger dropped") << "DROP TRIGGER inventory_writing ON Items"
+                                         << "the trigger inventory_writing on Items is missing";
+        QTest::addRow("row trigger disabled") << "ALTER TABLE Itemsout DISABLE TRIGGER inventory_row"
+                                              << "the trigger inventory_row on Itemsout is disabled";
+        QTest::addRow("trigger only on replicas") << "ALTER TABLE Journal ENABLE REPLICA TRIGGER inventory_writing"
+                                                  << "the trigger inventory_writing on Journal is disabled";
         QTest::addRow("trigger made again for fewer changes")
-            << "DROP TRIGGER inventory_changed ON Misc; CREATE TRIGGER inventory_changed AFTER INSERT ON Misc "
-               "FOR EACH STATEMENT EXECUTE FUNCTION inventory_changed()"
-            << "the trigger inventory_changed on Misc is not the one the program makes";
+            << "DROP TRIGGER inventory_told ON Misc; CREATE TRIGGER inventory_told AFTER INSERT ON Misc "
+               "FOR EACH STATEMENT EXECUTE FUNCTION inventory_told()"
+            << "the trigger inventory_told on Misc is not the one the program makes";
+        QTest::addRow("row trigger made again per statement")
+            << "DROP TRIGGER inventory_row ON Items; CREATE TRIGGER inventory_row AFTER INSERT OR UPDATE OR DELETE "
+               "ON Items FOR EACH STATEMENT EXECUTE FUNCTION inventory_row_changed()"
+            << "the trigger inventory_row on Items is not the one the program makes";
         QTest::addRow("trigger doubled")
-            << "CREATE TRIGGER again AFTER INSERT OR UPDATE OR DELETE ON Items FOR EACH STATEMENT "
-               "EXECUTE FUNCTION inventory_changed()"
-            << "the table Items has another trigger besides inventory_changed that runs inventory_changed (again)";
+            << "CREATE TRIGGER again AFTER INSERT OR UPDATE OR DELETE ON Items FOR EACH ROW "
+               "EXECUTE FUNCTION inventory_row_changed()"
+            << "the table Items has another trigger besides inventory_row that runs inventory_row_changed (again)";
+        QTest::addRow("emptying untold") << "DROP TRIGGER inventory_emptied ON Itemsout"
+                                         << "the trigger inventory_emptied on Itemsout is missing";
+        // Each version is held to its own triggers: 4 had one per table
+        // that moved the lock row.
+        QTest::addRow("version said to be older than the set-up")
+            << "UPDATE inventory_schema SET version = 4"
+            << "the trigger inventory_changed on Items is missing";
         QTest::addRow("lock row deleted") << "DELETE FROM inventory_state"
                                           << "the lock row is missing (the table inventory_state is empty)";
         QTest::addRow("lock row doubled")
@@ -193,14 +204,13 @@ private slots:
 
     void theUnversionedLayoutIsUpgradedOnlyWhereTheRunMayWrite()
     {
-        // Today's layout as databases made before the version was stored
-        // have it: the same tables, lock row and triggers, no version.
+        // The layout as databases made before the version was stored have
+        // it: the same tables, the one lock row and its statement triggers,
+        // no version.
         TestDb db(TestDb::OnServer{});
         db.item("P-100", "Bond paper", 31, 40).item("T-200", "Toner", 4, 10).balanced();
         db.tally("P-100", "Bond paper", 2).misc("admin", "hash", "My Store");
-        execSql(db.path(), "DROP TABLE inventory_schema; DROP TRIGGER inventory_history_stamp ON Journal; "
-                           "DROP FUNCTION inventory_history_stamp(); "
-                           "ALTER FUNCTION inventory_changed() SECURITY INVOKER RESET search_path");
+        testing::toOneLockRowLayout(db.path(), kServerUnversioned);
         QCOMPARE(storedVersion(db.path()), QStringLiteral("none"));
         const QStringList tables = {"Items", "Itemsout", "Misc", "Journal"};
         const QStringList rows = snapshot(db.path(), tables);
@@ -230,8 +240,10 @@ private slots:
             run.holdUpgrades(false);
             run.openStart();
             QCOMPARE(storedVersion(db.path()), QString::number(kServerSchemaVersion));
-            QCOMPARE(valueOf(db.path(), "SELECT prosecdef::text FROM pg_proc WHERE proname = 'inventory_changed'"),
-                     QStringLiteral("true"));
+            QCOMPARE(valueOf(db.path(), "SELECT string_agg(proname || ':' || prosecdef::text, ',' ORDER BY proname) "
+                                        "FROM pg_proc WHERE proname IN ('inventory_changed', 'inventory_lock', "
+                                        "'inventory_version', 'inventory_writing')"),
+                     QStringLiteral("inventory_lock:true,inventory_version:true,inventory_writing:true"));
             QVERIFY(!Journal::upgrade(PgConnection::open(freshAddress(db.path()))));
         }
 

@@ -277,8 +277,9 @@ AdminReport importCsv(const QString &path, const QByteArray &csv, bool dryRun)
                   base = items.fieldIndex(kMaxQuantity), date = items.fieldIndex(kDateUpdated);
         const QVariant today = Clock::today();
         for (const NewItem &item : rows) {
-            // As the Add window writes a new item.
-            connection->insert(kItems, FieldChanges{{no, item.itemNo},
+            // As the Add window writes a new item (its key is not needed:
+            // an engine may send the rows in batches).
+            connection->append(kItems, FieldChanges{{no, item.itemNo},
                                                     {name, item.name},
                                                     {description, item.description},
                                                     {original, int(item.original)},

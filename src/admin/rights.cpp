@@ -44,13 +44,29 @@ const QVector<Right> &rights()
         {"Misc", "INSERT", {}, RoleKind::Admin},
         {"Misc", "UPDATE", {}, RoleKind::Admin},
         {"Misc", "DELETE", {}, RoleKind::Admin},
-        // The writers' lock is taken with SELECT ... FOR UPDATE, which
-        // needs the right to change some field: the one that can only be
-        // true. The version moves by the triggers alone.
+        // On a database of the one lock row the writers' lock is taken with
+        // SELECT ... FOR UPDATE, which needs the right to change some
+        // field: the one that can only be true. The version moves by the
+        // triggers alone (its sequence is no role's but the owner's).
         {"inventory_state", "SELECT", {}, RoleKind::Viewer},
         {"inventory_state", "UPDATE", {"one"}, RoleKind::Clerk},
     };
     return table;
+}
+
+// The functions a kind calls beside the triggers, with the owner's rights:
+// the writers' lock, in the two modes a change takes it (reading the
+// version needs no right; no kind may lock the table itself). Every role
+// may have called them but for the owner's REVOKE that makes them.
+struct Routine {
+    const char *signature;
+    RoleKind least;
+};
+
+const QVector<Routine> &routines()
+{
+    static const QVector<Routine> list = {{"inventory_lock(boolean)", RoleKind::Clerk}};
+    return list;
 }
 
 // The numbering of each records table's keys: used by the kinds that add
@@ -161,6 +177,24 @@ AdminReport grantRole(const QString &location, const QString &role, RoleKind kin
             if (numberingKind(name) <= kind)
                 statements << QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2").arg(sequence[0][0], who);
         }
+        for (const Routine &routine : routines()) {
+            // A database of an older layout has none yet.
+            const QVector<QStringList> there = server->queryTexts(
+                QStringLiteral("SELECT (pg_catalog.to_regprocedure($1) IS NOT NULL)::text"),
+                {QString::fromLatin1(routine.signature)});
+            if (there.isEmpty() || there[0][0] != QLatin1String("true"))
+                continue;
+            statements << QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM %2").arg(QLatin1String(routine.signature), who);
+            if (routine.least <= kind)
+                statements << QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2")
+                                  .arg(QLatin1String(routine.signature), who);
+        }
+        const QVector<QStringList> version = server->queryTexts(
+            QStringLiteral("SELECT (pg_catalog.to_regclass($1) IS NOT NULL)::text"),
+            {QString::fromLatin1(kServerVersionSequence)});
+        if (!version.isEmpty() && version[0][0] == QLatin1String("true"))
+            statements << QStringLiteral("REVOKE ALL ON SEQUENCE %1 FROM %2")
+                              .arg(identifier(QString::fromLatin1(kServerVersionSequence)), who);
         for (const Right &right : rights()) {
             if (right.least > kind)
                 continue;
@@ -204,16 +238,28 @@ QStringList widerRights(PgConnection &server)
         "CROSS JOIN LATERAL pg_catalog.aclexplode(a.attacl) x LEFT JOIN pg_catalog.pg_roles g ON g.oid = x.grantee "
         "WHERE c.relnamespace = pg_catalog.current_schema()::regnamespace AND a.attacl IS NOT NULL "
         "AND x.grantee <> c.relowner "
+        "UNION ALL SELECT p.oid::pg_catalog.regprocedure::text, 'function', coalesce(g.rolname, 'PUBLIC')::text, "
+        "x.privilege_type, '' FROM pg_catalog.pg_proc p CROSS JOIN LATERAL pg_catalog.aclexplode(p.proacl) x "
+        "LEFT JOIN pg_catalog.pg_roles g ON g.oid = x.grantee "
+        "WHERE p.pronamespace = pg_catalog.current_schema()::regnamespace AND p.proname = 'inventory_lock' "
+        "AND x.grantee <> p.proowner "
         "UNION ALL SELECT o.rolname::text, 'member', m.rolname::text, '', '' FROM pg_catalog.pg_class c "
         "JOIN pg_catalog.pg_auth_members am ON am.roleid = c.relowner "
         "JOIN pg_catalog.pg_roles m ON m.oid = am.member JOIN pg_catalog.pg_roles o ON o.oid = c.relowner "
         "WHERE c.oid = '\"Items\"'::regclass AND NOT m.rolsuper"));
-    const QStringList ours = protectedTables() << QString::fromLatin1(kServerVersionTable);
+    const QStringList ours = protectedTables() << QString::fromLatin1(kServerVersionTable)
+                                               << QString::fromLatin1(kServerVersionSequence);
     QMap<QString, QStringList> wider;
     for (const QStringList &row : held) {
         const QString &object = row[0], &what = row[1], &grantee = row[2], &privilege = row[3], &column = row[4];
         if (what == QLatin1String("member")) {
             wider[grantee] << QStringLiteral("membership of %1, the owner of the tables").arg(object);
+            continue;
+        }
+        if (what == QLatin1String("function")) {
+            // The lock is for the roles given it, never for every role.
+            if (grantee == QLatin1String("PUBLIC"))
+                wider[grantee] << QStringLiteral("%1 on %2").arg(privilege, object);
             continue;
         }
         if (!ours.contains(object))

@@ -4,7 +4,8 @@
 // inventory-admin check names the rights any role holds beyond them.
 //
 // A viewer reads the stock, the tally and the history; a clerk also changes
-// the stock and the tally, adds to the history and takes the writers' lock;
+// the stock and the tally, adds to the history and takes the writers' lock
+// (through the owner's function, in the modes the program uses);
 // an admin also keeps the account row. None of them may read or change the
 // account's password hash or the remembered location (save the admin), move
 // the version (the triggers do it with the owner's rights), or change the

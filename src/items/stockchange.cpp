@@ -80,9 +80,10 @@ Outcome changeQuantity(Session &session, Direction direction, const QString &ite
 
     // One lock of the file from the look-up to the write: no other program
     // can change the row in between, so what is written follows what was
-    // read. A refusal lets it go unused.
+    // read. A refusal lets it go unused. On a server only the item's row is
+    // locked: changes of other items go on meanwhile.
     session.check();
-    Transaction transaction(session.records());
+    Transaction transaction(session.records(), Transaction::Scope::Rows);
     const std::shared_ptr<Recordset> cursor = session.open(QStringLiteral("Items"));
     Recordset &items = *cursor;
     Outcome outcome;
@@ -123,22 +124,24 @@ Outcome changeQuantity(Session &session, Direction direction, const QString &ite
     // The quantity, its status and the maximum are written together or not
     // at all.
     const double formerRemaining = LeadingNumber(items.text(kRemaining));
+    // Read before the row is written: the history copies them.
+    const QVariant number = items.Fields(kItemNo);
+    const QVariant name = items.Fields(kItemName);
     items.setField(kStatus, *status);
     items.setField(kRemaining, int(*stored));
     if (raise)
         items.setField(kMaxQuantity, int(*stored));
     items.Update();
     Journal::write(*items.connection(),
-                   direction == Direction::Add ? Journal::Kind::StockAdd : Journal::Kind::StockLess,
-                   items.Fields(kItemNo), items.Fields(kItemName), *stored - formerRemaining, int(*stored));
+                   direction == Direction::Add ? Journal::Kind::StockAdd : Journal::Kind::StockLess, number, name,
+                   *stored - formerRemaining, int(*stored));
     transaction.commit();
     outcome.changed = true;
 
-    // The labels show the row as stored.
-    if (items.FindFirst(kItemNo, itemNo)) {
-        outcome.remaining = items.text(kRemaining);
-        outcome.status = items.text(kStatus);
-    }
+    // The labels show the row as stored: what was written under the row's
+    // lock, committed whole.
+    outcome.remaining = QString::number(*stored);
+    outcome.status = *status;
     return outcome;
 }
 

@@ -16,7 +16,25 @@
 
 namespace inv {
 
-OthersFollower::OthersFollower(frmmain *window) : QObject(window), m_window(window) { }
+namespace {
+
+constexpr int kFirstRetryMs = 500;
+constexpr int kLastRetryMs = 8000;
+// How often a connection under way is looked at.
+constexpr int kConnectingStepMs = 100;
+constexpr int kSettleMs = 1500;
+
+} // namespace
+
+OthersFollower::OthersFollower(frmmain *window)
+    : QObject(window), m_window(window), m_healTimer(new QTimer(this)), m_settleTimer(new QTimer(this))
+{
+    m_healTimer->setSingleShot(true);
+    connect(m_healTimer, &QTimer::timeout, this, &OthersFollower::heal);
+    m_settleTimer->setSingleShot(true);
+    m_settleTimer->setInterval(kSettleMs);
+    connect(m_settleTimer, &QTimer::timeout, this, &OthersFollower::settle);
+}
 
 // ---- Other clerks' changes ---------------------------------------------------
 
@@ -44,6 +62,8 @@ void OthersFollower::follow()
         QTimer::singleShot(100, this, &OthersFollower::follow);
         return;
     }
+    if (m_cutOff)
+        return; // the lists are read whole once the connection is back
     ui::guarded(m_window, [this] {
         try {
             followChanges();
@@ -54,13 +74,94 @@ void OthersFollower::follow()
                 throw;
         }
     });
+    // A connection lost under the watch shows as its socket closing.
+    const std::shared_ptr<Connection> connection = m_window->session()->records();
+    if (connection && connection->reconnectStep() != Connection::Liveness::Live)
+        startHealing();
+    else if (connection && connection->changeSocket() >= 0)
+        m_settleTimer->start();
+}
+
+void OthersFollower::startHealing()
+{
+    if (m_cutOff)
+        return;
+    m_cutOff = true;
+    m_settleTimer->stop();
+    m_retryMs = kFirstRetryMs;
+    watch(); // the lost socket is watched no more
+    m_window->showNotLive(true);
+    m_healTimer->start(kConnectingStepMs);
+}
+
+void OthersFollower::heal()
+{
+    // Not inside an action's wait for the server: that action owns the
+    // connection (and may be making it again itself).
+    if (Waits::active()) {
+        m_healTimer->start(kConnectingStepMs);
+        return;
+    }
+    const std::shared_ptr<Connection> connection = m_window->session()->records();
+    if (!connection)
+        return;
+    switch (connection->reconnectStep()) {
+    case Connection::Liveness::Connecting:
+        m_healTimer->start(kConnectingStepMs);
+        return;
+    case Connection::Liveness::Down:
+        m_healTimer->start(m_retryMs);
+        m_retryMs = std::min(m_retryMs * 2, kLastRetryMs);
+        return;
+    case Connection::Liveness::Live:
+        break;
+    }
+    m_cutOff = false;
+    m_window->showNotLive(false);
+    watch();
+    // Read whole: only the lines that differ change, the selection stays.
+    for (const QString &table : {QStringLiteral("Items"), QStringLiteral("Itemsout")})
+        noteChange(TableChange{table, {}, true, true});
+    follow();
+}
+
+void OthersFollower::settle()
+{
+    const std::shared_ptr<Connection> connection = m_window->session()->records();
+    if (m_cutOff || !connection || !m_window->transactionPanelShown())
+        return;
+    if (Waits::active() || !m_window->isEnabled() || m_following) {
+        m_settleTimer->start();
+        return;
+    }
+    ui::guarded(m_window, [&] {
+        try {
+            if (connection->dataVersion() == m_tallyVersion && m_tallyVersion.known())
+                return;
+            for (const QString &table : {QStringLiteral("Items"), QStringLiteral("Itemsout")})
+                noteChange(TableChange{table, {}, true, true});
+            followChanges();
+        } catch (const RecordsError &e) {
+            if (e.kind() != RecordsError::Kind::Unreachable)
+                throw;
+        }
+    });
+}
+
+void OthersFollower::noteChange(const TableChange &change)
+{
+    for (TableChange &noted : m_changed)
+        if (noted.table == change.table) {
+            noted.merge(change);
+            return;
+        }
+    m_changed << change;
 }
 
 void OthersFollower::readAgain()
 {
     for (const QString &table : {QStringLiteral("Items"), QStringLiteral("Itemsout")})
-        if (!m_changed.contains(table))
-            m_changed << table;
+        noteChange(TableChange{table, {}, true, true});
     // Read whole, whatever the lists were.
     forgetShown();
     followChanges();
@@ -71,9 +172,8 @@ void OthersFollower::followChanges()
     const std::shared_ptr<Connection> connection = m_window->session()->records();
     if (!connection)
         return;
-    for (const QString &table : connection->takeChanges())
-        if (!m_changed.contains(table))
-            m_changed << table;
+    for (const TableChange &change : connection->takeTableChanges())
+        noteChange(change);
     // A connection made again (or lost) listens on another socket; one that
     // was closed under the watch has turned the watch off.
     const int socket = connection->changeSocket();
@@ -83,19 +183,31 @@ void OthersFollower::followChanges()
     // under way when the selection is being moved by one.
     if (m_changed.isEmpty() || !m_window->isEnabled() || m_following)
         return;
-    const QStringList changed = std::exchange(m_changed, {});
+    const QVector<TableChange> changed = std::exchange(m_changed, {});
+    // Hidden lists are read whole when they are shown: nothing to read now.
+    if (!m_window->transactionPanelShown())
+        return;
     try {
-        if (changed.contains(QStringLiteral("Items")))
-            followItemList();
-        if (changed.contains(QStringLiteral("Itemsout")) && m_window->transactionPanelShown()
-            && connection->dataVersion() != m_tallyVersion)
-            followTallyList();
+        for (const TableChange &change : changed) {
+            // A change of stock alone leaves the item list as it is.
+            if (change.table == QLatin1String("Items") && change.names)
+                followItemList();
+            // Every notice is read: a change that was under way when the
+            // list's version was read comes after it, with the same version.
+            if (change.table == QLatin1String("Itemsout"))
+                followTallyList(change);
+        }
+        // Notices that came in with the answers to these reads woke no
+        // watch: they are followed next, in one go.
+        for (const TableChange &change : connection->takeTableChanges())
+            noteChange(change);
+        if (!m_changed.isEmpty())
+            QTimer::singleShot(0, this, &OthersFollower::follow);
     } catch (const RecordsError &) {
         // Followed again at the next call.
         m_following = false;
-        for (const QString &table : changed)
-            if (!m_changed.contains(table))
-                m_changed << table;
+        for (const TableChange &change : changed)
+            noteChange(change);
         throw;
     }
 }
@@ -126,8 +238,25 @@ void OthersFollower::followItemList()
     m_following = false;
 }
 
-void OthersFollower::followTallyList()
+void OthersFollower::followTallyList(const TableChange &change)
 {
+    if (!change.whole && m_tallyRows && m_tallyVersion.known()) {
+        const std::shared_ptr<Recordset> tally = m_window->session()->open(QStringLiteral("Itemsout"));
+        auto &rs = *tally;
+        QVector<Row> rows;
+        DataVersion version;
+        {
+            // The rows and the version they are at, read as one.
+            ReadGroup group(rs.connection());
+            rows = rs.connection()->readKeys(rs.table(), {rs.fieldIndex(kItemName), rs.fieldIndex(kQuantity)},
+                                             change.keys);
+            version = rs.connection()->dataVersion();
+        }
+        if (changeTallyRows(change.keys, rows)) {
+            m_tallyVersion = version;
+            return;
+        }
+    }
     const TallyRead read = readTally();
     if (m_tallyRows && changeTallyLines(read.rows)) {
         m_tallyRows = read.rows;
@@ -171,6 +300,47 @@ bool OthersFollower::changeTallyLines(const QVector<Row> &rows)
             m_tallyRows.reset();
             return false;
         }
+    return true;
+}
+
+bool OthersFollower::changeTallyRows(const QVector<qint64> &keys, const QVector<Row> &rows)
+{
+    QVector<Row> shown = *m_tallyRows;
+    QListWidget *list = m_window->lstremove;
+    // Some lines may have changed already when a later one cannot: the list
+    // is then filled again.
+    const auto giveUp = [this] {
+        m_tallyRows.reset();
+        return false;
+    };
+    for (qint64 key : keys) {
+        const auto now = std::find_if(rows.cbegin(), rows.cend(), [&](const Row &r) { return r.key == key; });
+        const auto was = std::find_if(shown.begin(), shown.end(), [&](const Row &r) { return r.key == key; });
+        if (now != rows.cend() && was != shown.end()) {
+            if (now->values.value(0) != was->values.value(0))
+                return giveUp(); // another name: its place among equal names is not known
+            if (now->values.value(1) == was->values.value(1))
+                continue;
+            if (!ui::replaceSorted(list, frmmain::tallyLine(was->values.value(0), was->values.value(1)),
+                                   frmmain::tallyLine(now->values.value(0), now->values.value(1))))
+                return giveUp();
+            was->values = now->values;
+        } else if (now != rows.cend()) {
+            if (ui::insertSorted(list, frmmain::tallyLine(now->values.value(0), now->values.value(1))) < 0)
+                return giveUp();
+            shown.insert(std::lower_bound(shown.begin(), shown.end(), key,
+                                          [](const Row &r, qint64 k) { return r.key < k; }),
+                         *now);
+        } else if (was != shown.end()) {
+            const QList<QListWidgetItem *> found =
+                list->findItems(frmmain::tallyLine(was->values.value(0), was->values.value(1)), Qt::MatchExactly);
+            if (found.isEmpty())
+                return giveUp();
+            delete list->takeItem(list->row(found.first()));
+            shown.erase(was);
+        }
+    }
+    m_tallyRows = std::move(shown);
     return true;
 }
 

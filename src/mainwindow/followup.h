@@ -16,6 +16,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace inv {
 
@@ -37,6 +38,9 @@ public:
     // after. A failure is told as actions tell it; a lost server is not
     // (the lists follow when it is back).
     void follow();
+    // Whether the window is cut off from its database: the connection was
+    // lost and is being made again (see heal).
+    bool cutOff() const { return m_cutOff; }
     // Both lists read whole, as the database holds them, by the rules of
     // follow; RecordsError when a read fails.
     void readAgain();
@@ -67,18 +71,35 @@ public:
     void catchUpTally();
 
 private:
+    // A lost connection: the window says it is not live and makes the
+    // connection again by itself, step by step without waiting (0.5 s
+    // between failed attempts, doubling up to 8 s); once back, both lists
+    // are read whole (what was told meanwhile is gone).
+    void startHealing();
+    void heal();
+    // Some time after the last change followed: the database's version
+    // against the tally list's, and both lists read whole when they differ,
+    // so that a notice that came in with the answer to a read (and so woke
+    // no watch) is not lost.
+    void settle();
+
     // follow without its message: RecordsError when a read fails (the
     // tables are then followed at the next call).
     void followChanges();
-    // Other clerks' changes to Items: the list is filled again only when a
-    // name it shows changed (an item added, renamed or deleted); a change of
-    // stock leaves it as it is, its selection and scroll place included.
+    // Takes in a change to follow.
+    void noteChange(const TableChange &change);
+    // Other clerks' changes to Items, read only when an item number or name
+    // may have changed (an item added, renamed or deleted): the list is
+    // filled again only when a name it shows changed; a change of stock
+    // leaves it as it is, its selection and scroll place included.
     void followItemList();
-    // Other clerks' changes to Itemsout: when the same rows hold other
-    // quantities only, just those few lines change; otherwise the list is
-    // filled again.
-    void followTallyList();
+    // Other clerks' changes to Itemsout: the rows the change names are read
+    // and just their lines change; a change of unknown rows reads every row,
+    // and when the same rows hold other quantities only, just those few
+    // lines change; otherwise the list is filled again.
+    void followTallyList(const TableChange &change);
     bool changeTallyLines(const QVector<Row> &rows);
+    bool changeTallyRows(const QVector<qint64> &keys, const QVector<Row> &rows);
     bool applyTallyChange(const std::optional<StockDesk::TallyChange> &change);
 
     struct TallyRead {
@@ -91,7 +112,11 @@ private:
 
     frmmain *m_window;
     QSocketNotifier *m_notifier = nullptr;
-    QStringList m_changed; // tables changed while the window was disabled
+    bool m_cutOff = false;
+    int m_retryMs = 0;
+    QTimer *m_healTimer = nullptr;
+    QTimer *m_settleTimer = nullptr;
+    QVector<TableChange> m_changed; // changes not yet followed (the window disabled, say)
     // Set while the lists follow other clerks' changes: no second follow
     // starts inside one.
     bool m_following = false;

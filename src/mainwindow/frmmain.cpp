@@ -38,6 +38,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -802,6 +803,29 @@ void frmmain::cmdclear()
 void frmmain::followOthers()
 {
     m_follow->follow();
+}
+
+void frmmain::showNotLive(bool cutOff)
+{
+    if (!cutOff) {
+        if (lblnotlive) {
+            lblnotlive->clear();
+            statusBar()->hide();
+        }
+        return;
+    }
+    if (!lblnotlive) {
+        lblnotlive = new QLabel(this);
+        lblnotlive->setObjectName(QStringLiteral("lblnotlive"));
+        lblnotlive->setAccessibleName(QStringLiteral("Connection state"));
+        lblnotlive->setStyleSheet(QStringLiteral("color: #C00000;"));
+        statusBar()->addWidget(lblnotlive, 1);
+    }
+    const QString line = QStringLiteral("Not live: the database server cannot be reached; trying again. "
+                                        "The lists may be out of date.");
+    lblnotlive->setText(line);
+    lblnotlive->setAccessibleDescription(line);
+    statusBar()->show();
 }
 
 void frmmain::readShownAgain()

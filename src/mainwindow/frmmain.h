@@ -168,6 +168,11 @@ public:
     // this one disabled: then once it is enabled again. A lost server says
     // nothing here; the lists follow when it is back.
     void followOthers();
+    // The line that says the window no longer follows the database (its
+    // server cannot be reached; the window is making the connection again),
+    // shown or taken away. Read by screen readers by its name.
+    void showNotLive(bool cutOff);
+    QLabel *lblnotlive = nullptr;
     // After a change whose outcome is unknown: both lists as the database
     // holds them, as for other clerks' changes (so not under a child window).
     void readShownAgain() override;

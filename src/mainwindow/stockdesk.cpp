@@ -58,21 +58,36 @@ Outcome removeOne(Session &session, const std::optional<ItemKey> &key)
     // One lock of the file for the whole click, taken for writing from the
     // start: the look-ups cost no lock of their own, and no other program
     // can change the rows between their reading and their writing. A click
-    // that writes nothing lets it go unused.
-    Transaction transaction(session.records());
+    // that writes nothing lets it go unused. On a server only the rows the
+    // click reads are locked (the item, then its tally row): clicks on other
+    // items go on meanwhile.
+    Transaction transaction(session.records(), Transaction::Scope::Rows);
     const std::shared_ptr<Recordset> itemsCursor = session.open(QStringLiteral("Items"));
     const std::shared_ptr<Recordset> tallyCursor = session.open(QStringLiteral("Itemsout"));
     Recordset &items = *itemsCursor;
     Recordset &tally = *tallyCursor;
     const std::shared_ptr<Connection> connection = items.connection();
     Outcome unchanged;
+    // A name's tally row is known before the item is: both look-ups go to
+    // the server at once (the item's row locked first).
+    if (key && key->by == ItemKey::By::Name)
+        connection->findFirstAhead(tally.table(), tally.fieldIndex(kItemName), key->text);
+    const bool found = key && findItem(items, *key);
+    // Read under the click's lock, before it writes.
     unchanged.before = unchanged.after = connection->dataVersion();
-
-    if (!key || !findItem(items, *key))
+    if (!found)
         return unchanged;
     unchanged.found = true;
     // A name finds its own tally row; a number, that of the item's name.
     const QString name = key->by == ItemKey::By::Name ? key->text : items.text(kItemName);
+    // The tally row of a name is guarded by the first item of that name,
+    // which a click by name locks: a click by number on another item of the
+    // same name takes that lock too before it looks for the row, so two
+    // clicks never both add a row for one name.
+    if (key->by == ItemKey::By::Number && connection->locksRows()) {
+        connection->findFirstAhead(tally.table(), tally.fieldIndex(kItemName), name);
+        connection->findFirst(items.table(), items.fieldIndex(kItemName), name);
+    }
     const double remaining = LeadingNumber(items.text(kRemaining));
     if (!(remaining > 0))
         return unchanged; // no stock: nothing to take, nothing to count
@@ -146,13 +161,19 @@ Outcome undoRemoval(Session &session, const std::optional<ItemKey> &key, std::op
     Recordset &items = *itemsCursor;
     Recordset &tally = *tallyCursor;
     // As a click: one lock of the file from the first look-up to the last
-    // write, and the versions before and after read under it.
-    Transaction transaction(items.connection());
-    const DataVersion before = items.connection()->dataVersion();
+    // write, and the versions before and after read under it; on a server
+    // the locks of the item and of the tally row it reads, in that order.
+    Transaction transaction(items.connection(), Transaction::Scope::Rows);
+    // The tally row is read with the item, after it.
+    if (countedIn)
+        tally.connection()->readAhead(tally.table(), *countedIn);
+    else
+        tally.connection()->findFirstAhead(tally.table(), tally.fieldIndex(kItemName), name);
 
     // The item's new values are worked out first: when they cannot be, the
     // tally must not go down either.
     const bool itemFound = findItem(items, *key);
+    const DataVersion before = items.connection()->dataVersion();
     std::optional<qint16> newRemaining;
     std::optional<QString> status;
     QVariant formerDate;
@@ -179,8 +200,8 @@ Outcome undoRemoval(Session &session, const std::optional<ItemKey> &key, std::op
     bool tallyFound = false;
     if (!countedIn) {
         tallyFound = tally.FindFirst(kItemName, name);
-    } else if (const std::optional<Row> counted = tally.connection()->read(tally.table(), *countedIn)) {
-        tally.setBookmark(*countedIn);
+    } else if (std::optional<Row> counted = tally.connection()->read(tally.table(), *countedIn)) {
+        tally.setCurrentRow(std::move(*counted));
         tallyFound = tally.text(kItemName) == name;
     }
     if (!itemFound && !tallyFound)

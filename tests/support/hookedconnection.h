@@ -106,7 +106,8 @@ public:
         done("rollback");
     }
     int changeSocket() override { return m_inner->changeSocket(); }
-    QStringList takeChanges() override { return m_inner->takeChanges(); }
+    Liveness reconnectStep() override { return m_inner->reconnectStep(); }
+    QVector<inv::TableChange> takeTableChanges() override { return m_inner->takeTableChanges(); }
     int schemaVersion() override { return m_inner->schemaVersion(); }
     bool upgradeDue() override { return m_inner->upgradeDue(); }
     void upgradeSchema() override { m_inner->upgradeSchema(); }

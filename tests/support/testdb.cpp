@@ -328,6 +328,26 @@ void makeBadDatabase(const QString &path, const QString &kind)
     }
 }
 
+void toOneLockRowLayout(const QString &location, int version)
+{
+    execSql(location, "DROP FUNCTION inventory_writing(), inventory_row_changed(), inventory_told(), "
+                      "inventory_lock(boolean), inventory_version() CASCADE; DROP SEQUENCE inventory_version; "
+                      "CREATE FUNCTION inventory_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                      "UPDATE inventory_state SET version = version + 1; "
+                      "PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$");
+    for (const char *table : {"Items", "Itemsout", "Misc", "Journal"})
+        execSql(location, QStringLiteral("CREATE TRIGGER inventory_changed AFTER INSERT OR UPDATE OR DELETE OR "
+                                         "TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION inventory_changed()")
+                              .arg(QLatin1String(table)));
+    if (version >= 4)
+        execSql(location, QStringLiteral("ALTER FUNCTION inventory_changed() SECURITY DEFINER "
+                                         "SET search_path = public, pg_temp; UPDATE inventory_schema SET version = %1")
+                              .arg(version));
+    else
+        execSql(location, "DROP TABLE inventory_schema; DROP TRIGGER inventory_history_stamp ON Journal; "
+                          "DROP FUNCTION inventory_history_stamp()");
+}
+
 void execSql(const QString &path, const QString &statement)
 {
     QString message;

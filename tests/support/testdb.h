@@ -96,6 +96,12 @@ void makeBadDatabase(const QString &path, const QString &kind);
 // names written bare are quoted on the way, and rowid stands for "ID".
 void execSql(const QString &path, const QString &statement);
 
+// Takes the server database at location back to the one lock row that
+// every change queued on, with a statement trigger per table moving its
+// version, as databases of layout version 4 have it (2: also without the
+// stored version and the history's stamp, as before versions were stored).
+void toOneLockRowLayout(const QString &location, int version);
+
 // Makes every write of one kind to a table fail with message, as a full
 // disk would, on either engine: timing is "BEFORE" or "AFTER" (the row
 // changed, then the statement fails), event "INSERT", "UPDATE" or "DELETE".

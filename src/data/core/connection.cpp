@@ -113,6 +113,24 @@ QStringList Connection::columnText(const QString &table, int field)
     return texts;
 }
 
+QVector<Row> Connection::readKeys(const QString &table, const QVector<int> &fields, const QVector<qint64> &keys)
+{
+    QVector<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QVector<Row> rows;
+    for (qint64 key : sorted) {
+        const std::optional<Row> row = read(table, key);
+        if (!row)
+            continue;
+        Row picked{row->key, {}};
+        for (int field : fields)
+            picked.values << row->values.value(field);
+        rows << picked;
+    }
+    return rows;
+}
+
 QVector<Row> Connection::readRows(const QString &table, const QVector<int> &fields, std::optional<qint64> from,
                                   int limit)
 {
@@ -245,16 +263,43 @@ void Connection::changeOwnPassword(const QString &)
     throw RecordsError(path(), QStringLiteral("its accounts are kept in its own account row"));
 }
 
+void TableChange::merge(const TableChange &other)
+{
+    // Beyond a page of keys the follower reads the table whole anyway.
+    constexpr qsizetype kMostKeys = 256;
+    names = names || other.names;
+    whole = whole || other.whole;
+    if (!whole)
+        for (qint64 key : other.keys)
+            if (!keys.contains(key))
+                keys << key;
+    if (whole || keys.size() > kMostKeys) {
+        whole = true;
+        keys.clear();
+    }
+}
+
+QStringList Connection::takeChanges()
+{
+    QStringList tables;
+    for (const TableChange &change : takeTableChanges())
+        tables << change.table;
+    return tables;
+}
+
 void Connection::checkWritable() const
 {
     if (!m_refusal.isEmpty())
         throw RecordsError(path(), m_refusal);
 }
 
-Transaction::Transaction(std::shared_ptr<Connection> connection) : m_connection(std::move(connection))
+Transaction::Transaction(std::shared_ptr<Connection> connection, Scope scope) : m_connection(std::move(connection))
 {
     m_connection->checkWritable();
-    m_connection->begin();
+    if (scope == Scope::Rows)
+        m_connection->beginRows();
+    else
+        m_connection->begin();
     m_open = true;
 }
 

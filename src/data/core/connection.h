@@ -113,6 +113,22 @@ struct DataVersion {
     bool operator!=(const DataVersion &o) const { return !(*this == o); }
 };
 
+// What another program changed in one table, as far as the engine tells.
+struct TableChange {
+    QString table;
+    // The keys of the rows written (added, changed or deleted), when the
+    // engine tells them; with whole set any row of the table may have
+    // changed.
+    QVector<qint64> keys;
+    bool whole = true;
+    // An item number or name may have changed: a row added or deleted, or
+    // its item_no or item_name written.
+    bool names = true;
+
+    // Takes in another change of the same table.
+    void merge(const TableChange &other);
+};
+
 class Connection {
 public:
     virtual ~Connection();
@@ -144,6 +160,9 @@ public:
     // Up to limit rows in stored order, starting at the row whose key is
     // from (or the first row after it); nullopt starts at the first row.
     // Each row's values hold only the given fields, in the order given.
+    // The rows of those keys that are there, in stored order, each with the
+    // given fields in the order given: what changed rows hold now.
+    virtual QVector<Row> readKeys(const QString &table, const QVector<int> &fields, const QVector<qint64> &keys);
     virtual QVector<Row> readRows(const QString &table, const QVector<int> &fields, std::optional<qint64> from,
                                   int limit);
     // Up to limit rows in stored order, beginning skip rows after the row
@@ -195,6 +214,18 @@ public:
     virtual void update(const QString &table, qint64 key, const FieldChanges &changes) = 0;
     virtual qint64 insert(const QString &table, const FieldChanges &values) = 0;
     virtual void remove(const QString &table, qint64 key) = 0;
+    // Adds a row whose key the caller does not need. Inside a change an
+    // engine may send it, as any write, with the change's next statement;
+    // its failure then shows there, or at the commit, and nothing of the
+    // change is written.
+    virtual void append(const QString &table, const FieldChanges &values) { insert(table, values); }
+
+    // A look-up the change under way makes next, said ahead (findFirst, or
+    // read by key): an engine may send it with the change's statement before
+    // it, so that it costs no wait of its own; the look-up then gets its
+    // answer. Said ahead in the order the change locks its rows in.
+    virtual void findFirstAhead(const QString &, int, const QString &) { }
+    virtual void readAhead(const QString &, qint64) { }
     // Deletes every row of the table, all or none. Engines with a statement
     // for it make it one statement; the plain version deletes row by row
     // inside one transaction of its own (nested in the caller's, if any).
@@ -202,6 +233,17 @@ public:
 
     // Several writes as one: begin, then commit or roll back.
     virtual void begin() = 0;
+    // The same, for a change that reads and writes only rows it finds by
+    // key (read) or by findFirst, and changes no item's number or name nor
+    // adds or deletes an item: each such read locks the row it returns
+    // until the end, so that changes of other rows go on beside it. A change
+    // begun with begin() waits for every such change, and they for it.
+    // Engines that lock more make it begin(). Nested in another change it is
+    // part of that one.
+    virtual void beginRows() { begin(); }
+    // Whether the change under way is one of beginRows on an engine that
+    // locks rows: only what it has read is its own.
+    virtual bool locksRows() const { return false; }
     virtual void commit() = 0;
     virtual void rollback() = 0;
 
@@ -210,10 +252,22 @@ public:
     // the event loop (-1: this engine does not tell, and the lists follow at
     // the next action); it may change after a lost connection comes back.
     virtual int changeSocket() { return -1; }
-    // The tables that other programs changed since the last call, drained
-    // without waiting: what the socket told, and what came in meanwhile
-    // with the answers to this program's own statements.
-    virtual QStringList takeChanges() { return {}; }
+    // Whether the connection is there, and the next step of making it again
+    // when it is not. Never blocks and never throws: each call advances a
+    // connection under way by what the network has answered meanwhile (the
+    // caller calls again soon while Connecting, later while Down, when the
+    // last attempt failed and none is under way). Once Live again the
+    // connection listens for changes again (on a new changeSocket), and
+    // takeTableChanges reports every table whole: what was told while it
+    // was cut off is gone. Engines without a connection to lose are Live.
+    enum class Liveness { Live, Connecting, Down };
+    virtual Liveness reconnectStep() { return Liveness::Live; }
+    // What other programs changed since the last call, one entry per table,
+    // drained without waiting: what the socket told, and what came in
+    // meanwhile with the answers to this program's own statements.
+    virtual QVector<TableChange> takeTableChanges() { return {}; }
+    // The same, only the tables' names.
+    QStringList takeChanges();
 
     // Several reads as one: between beginRead and endRead the file is locked
     // and checked once instead of at every read, and every read sees it as
@@ -245,7 +299,9 @@ private:
 // goes out of scope without one (an exception on the way, for instance).
 class Transaction {
 public:
-    explicit Transaction(std::shared_ptr<Connection> connection);
+    // Whole: begin(); Rows: beginRows().
+    enum class Scope { Whole, Rows };
+    explicit Transaction(std::shared_ptr<Connection> connection, Scope scope = Scope::Whole);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

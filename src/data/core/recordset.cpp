@@ -74,6 +74,13 @@ void Recordset::setBookmark(qint64 bookmark)
     setCurrent(bookmark);
 }
 
+void Recordset::setCurrentRow(Row row)
+{
+    ensureOpen();
+    setCurrent(row.key);
+    m_row = std::move(row);
+}
+
 int Recordset::fieldIndex(const QString &field) const
 {
     return m_fields.indexOf(field);

@@ -39,6 +39,9 @@ public:
     // back to it.
     std::optional<qint64> Bookmark() const { return hasCurrent() ? m_key : std::nullopt; }
     void setBookmark(qint64 bookmark);
+    // Makes a row just read whole (read()) the current row, without reading
+    // it again.
+    void setCurrentRow(Row row);
 
     // The value of a field of the current row; a null QVariant when it holds
     // no value. Throws RecordsError when no row is current or the field is

@@ -140,14 +140,72 @@ QStringList createIndexStatements(Engine engine)
 
 namespace {
 
-// The lock row, and the function of the triggers that move it and tell the
-// clerks' programs whenever a records table changes, whoever writes.
-const char *const kStateStatements[] = {
+// The lock of the clerks' changes and the tables' version, and the triggers
+// that keep them and tell the clerks' programs what changed, whoever writes.
+//
+// The lock is the table inventory_state, locked in two modes by
+// inventory_lock(whole) (the clerks' roles may call it, and lock the table
+// no other way): a change that locks the rows it reads takes it shared
+// (ROW SHARE), so such changes of other rows go on side by side; any other
+// change takes it whole (EXCLUSIVE) and waits for them, and they for it.
+// Every write statement takes it shared too (the trigger inventory_writing), so a writer that is
+// not this program waits for a whole change and the change for it.
+//
+// The version is a sequence that every write statement moves: two equal
+// versions mean that no write began in between. It is never a row that
+// every change rewrites, so changes of different rows never queue on it.
+//
+// For each row written in Items or Itemsout the channel "inventory" is told
+// "table:flags:key" (delivered at commit): the row's key, and the flag "n"
+// where an item number or name may have changed (a row added or deleted, or
+// its item_no or item_name written). A table's bare name says that anything
+// in it may have changed (past 64 rows in one change, a truncation; Misc).
+// The triggers are declared in serverLayout().
+
+// Version 2's lock row and the function of its statement triggers, which
+// moved the row's version and told the clerks' programs of each table.
+const char *const kLockRowStatements[] = {
     "CREATE TABLE inventory_state (one boolean PRIMARY KEY DEFAULT true CHECK (one), version bigint NOT NULL)",
     "INSERT INTO inventory_state (version) VALUES (0)",
     "CREATE FUNCTION inventory_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
     "UPDATE inventory_state SET version = version + 1; "
     "PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$",
+};
+
+const char *const kStateStatements[] = {
+    "CREATE SEQUENCE inventory_version",
+    "CREATE FUNCTION inventory_version() RETURNS bigint LANGUAGE sql STABLE "
+    "AS $$ SELECT last_value + is_called::int FROM inventory_version $$",
+    "CREATE FUNCTION inventory_lock(whole boolean) RETURNS bigint LANGUAGE plpgsql AS $$ BEGIN "
+    "IF whole THEN LOCK TABLE inventory_state IN EXCLUSIVE MODE; "
+    "ELSE LOCK TABLE inventory_state IN ROW SHARE MODE; END IF; "
+    "RETURN inventory_version(); END $$",
+    "CREATE FUNCTION inventory_writing() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+    "LOCK TABLE inventory_state IN ROW SHARE MODE; PERFORM nextval('inventory_version'); RETURN NULL; END $$",
+    // Per row, without a table of its own: a click's statements pay the
+    // least. Past 64 rows in one change the table's bare name says it all.
+    "CREATE FUNCTION inventory_row_changed() RETURNS trigger LANGUAGE plpgsql AS $$ "
+    "DECLARE told int := coalesce(nullif(current_setting('inventory.told', true), ''), '0')::int + 1; BEGIN "
+    "PERFORM set_config('inventory.told', told::text, true); "
+    "IF told > 64 THEN PERFORM pg_notify('inventory', TG_TABLE_NAME); "
+    "ELSIF TG_OP = 'DELETE' THEN PERFORM pg_notify('inventory', TG_TABLE_NAME || ':n:' || OLD.\"ID\"); "
+    "ELSIF TG_OP = 'INSERT' THEN PERFORM pg_notify('inventory', TG_TABLE_NAME || ':n:' || NEW.\"ID\"); "
+    "ELSE PERFORM pg_notify('inventory', TG_TABLE_NAME || CASE WHEN OLD.item_no IS DISTINCT FROM NEW.item_no "
+    "OR OLD.item_name IS DISTINCT FROM NEW.item_name OR OLD.\"ID\" <> NEW.\"ID\" THEN ':n:' ELSE '::' END "
+    "|| NEW.\"ID\"); END IF; RETURN NULL; END $$",
+    "CREATE FUNCTION inventory_told() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+    "PERFORM pg_notify('inventory', TG_TABLE_NAME); RETURN NULL; END $$",
+    // The lock, the version and the writers' triggers work with the owner's
+    // rights whoever calls them, in the tables' own schema: no other role
+    // needs a right on the sequence or on the lock table's modes. Only the
+    // roles given it (inventory-admin grant) may take the lock.
+    "DO $$ BEGIN EXECUTE pg_catalog.format('ALTER FUNCTION inventory_version() SECURITY DEFINER SET search_path = "
+    "%1$I, pg_temp; ALTER FUNCTION inventory_lock(boolean) SECURITY DEFINER SET search_path = %1$I, pg_temp; "
+    "ALTER FUNCTION inventory_writing() SECURITY DEFINER SET search_path = %1$I, pg_temp; "
+    "ALTER FUNCTION inventory_told() SECURITY DEFINER SET search_path = %1$I, pg_temp', "
+    "pg_catalog.current_schema()); END $$",
+    "REVOKE ALL ON FUNCTION inventory_lock(boolean) FROM PUBLIC",
+    "REVOKE ALL ON SEQUENCE inventory_version FROM PUBLIC",
 };
 
 } // namespace
@@ -156,10 +214,41 @@ const ServerLayout &serverLayout()
 {
     static const ServerLayout layout = [] {
         ServerLayout l;
+        // Up to 4: one statement trigger per table moved the lock row's
+        // version and told the clerks' programs of the table.
         for (const TableDef &table : recordsTables())
-            l.triggers << ServerTrigger{
-                table.name, "inventory_changed", "AFTER",           "INSERT OR UPDATE OR DELETE OR TRUNCATE",
-                false,      "inventory_changed", kServerUnversioned};
+            l.triggers << ServerTrigger{table.name,
+                                        "inventory_changed",
+                                        "AFTER",
+                                        "INSERT OR UPDATE OR DELETE OR TRUNCATE",
+                                        false,
+                                        "inventory_changed",
+                                        kServerUnversioned,
+                                        kServerRowLocks - 1};
+        // From 5: every write statement takes the lock shared and moves the
+        // version; the rows written in Items and Itemsout are named, Misc
+        // and an emptied table by their name. The history is followed by
+        // no list: its rows move the version only.
+        for (const TableDef &table : recordsTables()) {
+            l.triggers << ServerTrigger{table.name,
+                                        "inventory_writing",
+                                        "BEFORE",
+                                        "INSERT OR UPDATE OR DELETE OR TRUNCATE",
+                                        false,
+                                        "inventory_writing",
+                                        kServerRowLocks};
+            const QLatin1String name(table.name);
+            if (name == QLatin1String("Items") || name == QLatin1String("Itemsout"))
+                l.triggers << ServerTrigger{table.name,      "inventory_row",        "AFTER",
+                                            "INSERT OR UPDATE OR DELETE", true, "inventory_row_changed",
+                                            kServerRowLocks}
+                           << ServerTrigger{table.name, "inventory_emptied", "AFTER", "TRUNCATE", false,
+                                            "inventory_told", kServerRowLocks};
+            else if (name == QLatin1String("Misc"))
+                l.triggers << ServerTrigger{table.name, "inventory_told", "AFTER",
+                                            "INSERT OR UPDATE OR DELETE OR TRUNCATE", false, "inventory_told",
+                                            kServerRowLocks};
+        }
         // The history's who and when, stamped by the server for every role
         // but the tables' owner (whose restore brings rows with their own).
         l.triggers << ServerTrigger{"Journal", "inventory_history_stamp", "BEFORE", "INSERT",
@@ -187,9 +276,17 @@ const ServerLayout &serverLayout()
                  "IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER') "
                  "THEN NEW.entered_at := to_char(now() AT TIME ZONE current_setting('log_timezone'), "
                  "'YYYY-MM-DD HH24:MI:SS'); NEW.user_name := session_user; END IF; RETURN NEW; END $$")}};
+        // 5: the lock table in two modes, the version sequence, notices of
+        // the rows written.
+        l.steps << ServerLayout::Step{kServerRowLocks, serverLockUpgradeStatements()};
         return l;
     }();
     return layout;
+}
+
+bool hasTrigger(const ServerTrigger &trigger, int version)
+{
+    return trigger.since <= version && (trigger.until == 0 || version <= trigger.until);
 }
 
 QString createTriggerStatement(const ServerTrigger &trigger)
@@ -272,7 +369,7 @@ QStringList serverSetUpProblems(const ServerCatalogue &found)
                             .arg(table, QString::number(count), QLatin1String(row.what));
     }
     for (const ServerTrigger &trigger : layout.triggers) {
-        if (trigger.since > version)
+        if (!hasTrigger(trigger, version))
             continue;
         const QString table = QString::fromLatin1(trigger.table);
         const QString name = QString::fromLatin1(trigger.name);
@@ -321,7 +418,7 @@ QStringList newDatabaseStatements(Engine engine)
     statements << createIndexStatements(Engine::Server);
     for (const TableDef &table : recordsTables())
         statements << createIndexStatements(table);
-    for (const char *statement : kStateStatements)
+    for (const char *statement : kLockRowStatements)
         statements << QString::fromLatin1(statement);
     // The unversioned layout, then every step after it: a new database is
     // made as an upgraded one ends.
@@ -339,11 +436,28 @@ QStringList serverUpgradeStatements(int from)
         if (step.to > from)
             statements << step.statements;
     for (const ServerTrigger &trigger : serverLayout().triggers)
-        if (trigger.since > from && trigger.since > kServerUnversioned)
+        if (trigger.since > from && trigger.since > kServerUnversioned && hasTrigger(trigger, kServerSchemaVersion))
             statements << createTriggerStatement(trigger);
     statements << QStringLiteral("UPDATE %1 SET version = %2")
                       .arg(QLatin1String(kServerVersionTable))
                       .arg(kServerSchemaVersion);
+    return statements;
+}
+
+QStringList serverLockUpgradeStatements()
+{
+    // Under the old lock and the new one at once: no change of an old or a
+    // new program is under way meanwhile.
+    QStringList statements{QStringLiteral("SELECT version FROM inventory_state FOR UPDATE"),
+                           QStringLiteral("LOCK TABLE inventory_state IN EXCLUSIVE MODE")};
+    // A step of serverLayout(): the tables' own list, not the layout's.
+    for (const TableDef &table : recordsTables())
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS inventory_changed ON %1").arg(quoted(table.name));
+    statements << QStringLiteral("DROP FUNCTION IF EXISTS inventory_changed()");
+    for (const char *statement : kStateStatements)
+        statements << QString::fromLatin1(statement);
+    // The versions go on from the old row's, never back.
+    statements << QStringLiteral("SELECT setval('inventory_version', (SELECT version + 1 FROM inventory_state))");
     return statements;
 }
 

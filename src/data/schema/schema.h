@@ -61,21 +61,25 @@ QStringList createIndexStatements(Engine engine);
 
 // Every statement that makes the records tables of a new, empty database,
 // in order: the tables with their own indexes, the look-up indexes and the
-// schema version of a file; on a server also the lock row and the triggers
-// that tell the clerks' programs of each change.
+// schema version of a file; on a server also the lock table, the version
+// sequence and the triggers that keep them and tell the clerks' programs of
+// each change.
 QStringList newDatabaseStatements(Engine engine);
 
 // -- What a server database keeps beside the records tables -----------------
 //
 // A server database carries the version of its layout: the records tables
 // (as kSchemaVersion) and what the server keeps beside them for the
-// clerks' programs (the lock row, the triggers). Each object below is
+// clerks' programs (the lock table, the version, the triggers). Version 5
+// replaced the one lock row that every change queued on, and its version
+// that every statement rewrote, by a lock table taken in two modes, a
+// version sequence and row triggers that name the rows written. Each object below is
 // declared with the layout version that brought it; opening and
 // inventory-admin check compare the server's catalogue with this list, and
 // the upgrade of an older database runs the steps of the versions it lacks.
 
 // The layout this program makes and works on.
-constexpr int kServerSchemaVersion = 4;
+constexpr int kServerSchemaVersion = 5;
 // A database made before its version was stored: the records tables, the
 // lock row and the statement triggers, and no version table.
 constexpr int kServerUnversioned = 2;
@@ -92,7 +96,15 @@ struct ServerTrigger {
     bool forEachRow;
     const char *function; // the function it runs (no arguments)
     int since;
+    int until = 0; // the last version that has it (0: every version since)
 };
+
+// Whether a database of version has the trigger.
+bool hasTrigger(const ServerTrigger &trigger, int version);
+
+// The lock table's version sequence, and the version step that brought it.
+inline constexpr const char *kServerVersionSequence = "inventory_version";
+constexpr int kServerRowLocks = 5;
 
 // A table that holds exactly one row.
 struct ServerRow {
@@ -145,6 +157,13 @@ std::optional<int> serverVersionOf(const ServerCatalogue &found);
 // each ("the trigger inventory_changed on Items is disabled"), against
 // what its version declares.
 QStringList serverSetUpProblems(const ServerCatalogue &found);
+
+// The step to version 5: on a database of one lock row that every change
+// queued on, the statements that replace its statement triggers by the
+// lock and version of a new database (the triggers the layout declares for
+// version 5 are made after it). Under the old lock and the new one at once,
+// in the upgrade's transaction, by the tables' owner.
+QStringList serverLockUpgradeStatements();
 
 // A row given to a new database: its table, and its values by field name.
 using AddRow = std::function<void(const QString &table, const QStringList &fields, const QVariantList &values)>;

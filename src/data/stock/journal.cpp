@@ -112,7 +112,7 @@ FieldChanges rowValues(const QString &account, Kind kind, const QVariant &itemNo
 void write(Connection &connection, Kind kind, const QVariant &itemNo, const QVariant &itemName, double change,
            const QVariant &remaining)
 {
-    connection.insert(kTable, rowValues(connection.account(), kind, itemNo, itemName, change, remaining));
+    connection.append(kTable, rowValues(connection.account(), kind, itemNo, itemName, change, remaining));
 }
 
 void opening(Connection &connection, const QVariant &itemNo, const QVariant &itemName, const QVariant &remaining,
@@ -122,7 +122,7 @@ void opening(Connection &connection, const QVariant &itemNo, const QVariant &ite
     // double in between would round it past 2^53.
     const bool whole = remaining.typeId() == QMetaType::LongLong || remaining.typeId() == QMetaType::Int;
     const QVariant change = whole ? QVariant(remaining.toLongLong()) : storedQuantity(quantityOf(remaining));
-    connection.insert(kTable, storedRow(connection.account(), kind, itemNo, itemName, change, remaining));
+    connection.append(kTable, storedRow(connection.account(), kind, itemNo, itemName, change, remaining));
 }
 
 bool available(Connection &connection)

@@ -39,7 +39,10 @@ bool isConflict(const char *state)
     return state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
 }
 
-const char *const kVersionStatement = "SELECT version FROM inventory_state";
+// The version: the sequence every write statement moves, or on a database
+// of the older design (one lock row, see PgHandle::checkSetUp) that row's.
+const char *const kVersionStatement = "SELECT inventory_version()";
+const char *const kOldVersionStatement = "SELECT version FROM inventory_state";
 const char *const kCatalogStatement =
     "SELECT c.relname, a.attname, a.atttypid::int, pg_catalog.has_column_privilege(c.oid, a.attnum, 'SELECT') "
     "FROM pg_catalog.pg_attribute a "
@@ -109,6 +112,9 @@ constexpr int kLockGraceMs = 5000;
 // windows repaint.
 constexpr int kTellAfterMs = 250;
 
+// The most writes a change holds back before it sends them.
+constexpr int kWritesABatch = 1000;
+
 // How a wait for the server ended.
 enum class Wake { Ready, Expired, GivenUp };
 
@@ -173,6 +179,36 @@ void dropConnection(PGconn *conn)
     PQconsumeInput(conn);
 }
 
+// Sends what is queued on conn and waits until its next result can be
+// taken without blocking, or the connection is gone; *end tells how the wait
+// ended (anything but Ready: the connection was dropped).
+void awaitResult(PGconn *conn, ServerWait &wait, bool quietResets, Wake *end)
+{
+    for (;;) {
+        const int flushed = PQflush(conn);
+        if (flushed < 0) {
+            dropConnection(conn);
+            return;
+        }
+        if (flushed == 0 && !PQisBusy(conn))
+            return;
+        const short got = wait.step(PQsocket(conn), short(POLLIN | (flushed ? POLLOUT : 0)));
+        if (wait.end() != Wake::Ready) {
+            *end = wait.end();
+            dropConnection(conn);
+            return;
+        }
+        if (got & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
+            if (!PQconsumeInput(conn))
+                return; // the connection is gone: the result says so
+            if (quietResets)
+                wait.progress();
+        } else if ((got & POLLOUT) && quietResets) {
+            wait.progress();
+        }
+    }
+}
+
 // Waits for every result of what was sent on conn (non-blocking mode) and
 // returns the first error among them, or else the last one; *end tells how
 // the wait ended (anything but Ready: the connection was dropped).
@@ -183,29 +219,7 @@ Result awaitAnswer(PGconn *conn, const QString &line, int limitMs, bool quietRes
     Result last = wrap(nullptr);
     Result firstError = wrap(nullptr);
     for (;;) {
-        for (;;) {
-            const int flushed = PQflush(conn);
-            if (flushed < 0) {
-                dropConnection(conn);
-                break;
-            }
-            if (flushed == 0 && !PQisBusy(conn))
-                break;
-            const short got = wait.step(PQsocket(conn), short(POLLIN | (flushed ? POLLOUT : 0)));
-            if (wait.end() != Wake::Ready) {
-                *end = wait.end();
-                dropConnection(conn);
-                break;
-            }
-            if (got & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
-                if (!PQconsumeInput(conn))
-                    break; // the connection is gone: the result says so
-                if (quietResets)
-                    wait.progress();
-            } else if ((got & POLLOUT) && quietResets) {
-                wait.progress();
-            }
-        }
+        awaitResult(conn, wait, quietResets, end);
         if (PQstatus(conn) != CONNECTION_OK) {
             // Gone: what libpq still holds says so, and nothing more comes.
             while (PGresult *rest = PQgetResult(conn)) {
@@ -232,14 +246,52 @@ Result awaitAnswer(PGconn *conn, const QString &line, int limitMs, bool quietRes
     return last;
 }
 
-// The lock statement: the server itself gives up the wait for the writers'
-// lock after g_lockWaitMs (lock_timeout, SQLSTATE 55P03), so no cancel
-// request is needed; the program waits a little longer before it takes the
-// server for stopped and drops the connection.
-QByteArray lockStatement()
+// The lock statement, which also reads the version: the server itself
+// gives up a wait for a lock after g_lockWaitMs (lock_timeout, SQLSTATE
+// 55P03; the changes' row locks too), so no cancel request is needed; the
+// program waits a little longer before it takes the server for stopped and
+// drops the connection. A change of rows takes the writers' lock shared, any
+// other change whole (see newDatabaseStatements); on a database of the older
+// design every change queues on its one lock row.
+QByteArray lockStatement(bool rows, bool oldDesign)
 {
+    const QByteArray lock = oldDesign ? QByteArrayLiteral("SELECT version FROM inventory_state FOR UPDATE")
+                            : rows    ? QByteArrayLiteral("SELECT inventory_lock(false)")
+                                      : QByteArrayLiteral("SELECT inventory_lock(true)");
     return QByteArrayLiteral("BEGIN; SET LOCAL lock_timeout = ") + QByteArray::number(std::max(1, g_lockWaitMs))
-           + QByteArrayLiteral("; SELECT version FROM inventory_state FOR UPDATE");
+           + QByteArrayLiteral("; ") + lock;
+}
+
+// What a lock wait that ran out says.
+QString lockHeld()
+{
+    return QStringLiteral("another program's change has held it for %1 seconds; nothing was written, try again in "
+                          "a moment")
+        .arg(QString::number(g_lockWaitMs / 1000.0, 'g', 3));
+}
+
+// One notice of the channel "inventory": "table" (anything in it may have
+// changed) or "table:flags:keys" (see newDatabaseStatements; keys
+// comma-separated, "*" for any row).
+TableChange noticeChange(const QString &payload)
+{
+    const QStringList parts = payload.split(QLatin1Char(':'));
+    TableChange change;
+    change.table = parts.value(0);
+    if (parts.size() != 3 || parts[2] == QLatin1String("*"))
+        return change;
+    change.names = parts[1].contains(QLatin1Char('n'));
+    change.whole = false;
+    for (const QString &key : parts[2].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        change.keys << key.toLongLong(&ok);
+        if (!ok) {
+            change.whole = true;
+            change.keys.clear();
+            break;
+        }
+    }
+    return change;
 }
 
 } // namespace
@@ -350,6 +402,21 @@ std::map<QString, Credentials> &loggedIn()
     return *credentials;
 }
 
+// The start of a connection by options, nothing waited for yet; nullptr
+// when out of memory.
+PGconn *startConnect(const ConnectOptions &options)
+{
+    std::vector<const char *> keys, values;
+    for (size_t i = 0; i < options.keys.size(); ++i) {
+        keys.push_back(options.keys[i].constData());
+        values.push_back(options.values[i].constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    ++g_connectionsMade;
+    return PQconnectStartParams(keys.data(), values.data(), 0);
+}
+
 // A new connection to location, made without blocking: the windows go on
 // repainting, and the attempt ends after the connect limit or when the
 // clerk gives it up; as the role of the log-in on it, if any (or of as,
@@ -376,15 +443,7 @@ PGconn *connectWithin(const QString &location, const QString &shown, const Crede
             }
         }
     }
-    std::vector<const char *> keys, values;
-    for (size_t i = 0; i < options->keys.size(); ++i) {
-        keys.push_back(options->keys[i].constData());
-        values.push_back(options->values[i].constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    ++g_connectionsMade;
-    PGconn *conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    PGconn *conn = startConnect(*options);
     if (!conn)
         throw RecordsError(shown, QStringLiteral("out of memory"));
     std::unique_ptr<PGconn, void (*)(PGconn *)> held(conn, PQfinish);
@@ -518,6 +577,15 @@ struct Params {
 
 } // namespace
 
+// One statement of a pipeline: prepared once per connection by its text, or
+// sent as it is (no parameters).
+struct Step {
+    QString sql;
+    Params params;
+    QString what; // what a failure of it says
+    bool plain = false;
+};
+
 struct PgHandle {
     PGconn *conn = nullptr;
     QString location; // as given to libpq
@@ -537,11 +605,41 @@ struct PgHandle {
     // of its table), and nobody else can while the lock is held.
     std::optional<qint64> lockedVersion;
     qint64 writesUnderLock = 0;
+    // The change under way locks the rows it reads (beginRows).
+    bool rowLocks = false;
+    // The database has the one lock row of the older design (and the role
+    // may not change it): every change queues on that row.
+    bool oldDesign = false;
+    // The version as the read group under way saw it first.
+    std::optional<qint64> groupVersion;
+
+    // A change costs as few waits for the server as it can: the start of a
+    // change of rows (the writers' lock and the version) is sent with its
+    // first statement, a change's writes (whose answers it needs not) with
+    // its next statement or its commit, and the look-ups it says it makes
+    // next with the statement before them, all in one round trip each
+    // (libpq's pipeline). See commitWithWrites for what a lost connection
+    // then means.
+    bool beginPending = false;
+    QVector<Step> deferred;
+    QVector<Step> ahead;
+    // The answers of look-ups made ahead, by statement and parameters.
+    std::vector<std::pair<QByteArray, Result>> answered;
+
+    void forgetChange()
+    {
+        beginPending = false;
+        deferred.clear();
+        ahead.clear();
+        answered.clear();
+    }
 
     ~PgHandle()
     {
         if (conn)
             PQfinish(conn);
+        if (attempt)
+            PQfinish(attempt);
         auto &handles = registry();
         auto it = handles.find(location);
         if (it != handles.end() && it->second.expired())
@@ -560,6 +658,9 @@ struct PgHandle {
     bool settingsChecked = false;
     // The version of the server set-up, as last read (serverLayout()).
     int layoutVersion = kServerUnversioned;
+    // An upgrade ran in the change under way: once it has ended, committed
+    // or not, the set-up is read again (it says how changes are locked).
+    bool setUpMoved = false;
     // The role of the log-in the connection was made as (empty: the
     // address's own).
     QByteArray role;
@@ -596,6 +697,7 @@ struct PgHandle {
     // is made.
     void connectNow(const Credentials *as = nullptr)
     {
+        dropAttempt();
         PGconn *made = connectWithin(location, shown, as);
         if (conn)
             PQfinish(conn);
@@ -607,6 +709,52 @@ struct PgHandle {
         prepared.clear();
         sessionLimits();
     }
+
+    // A connection made again in steps, none of them waiting (reconnectStep):
+    // the attempt under way and when it started.
+    PGconn *attempt = nullptr;
+    QElapsedTimer attemptClock;
+    int attemptLimitMs = 0;
+
+    void dropAttempt()
+    {
+        if (attempt)
+            PQfinish(attempt);
+        attempt = nullptr;
+    }
+
+    // Advances the attempt by what its socket has ready now; a failed or
+    // overdue attempt is dropped. True once the new connection is made.
+    bool advanceAttempt()
+    {
+        if (!attempt) {
+            const std::optional<ConnectOptions> options = connectOptions(location);
+            if (!options)
+                return false;
+            attempt = startConnect(*options);
+            if (!attempt || PQstatus(attempt) == CONNECTION_BAD) {
+                dropAttempt();
+                return false;
+            }
+            attemptLimitMs = options->connectLimitMs;
+            attemptClock.start();
+            attemptState = PGRES_POLLING_WRITING;
+        }
+        while (attemptState != PGRES_POLLING_OK && attemptState != PGRES_POLLING_FAILED) {
+            pollfd watched{PQsocket(attempt), attemptState == PGRES_POLLING_READING ? short(POLLIN) : short(POLLOUT),
+                           0};
+            if (watched.fd < 0 || ::poll(&watched, 1, 0) <= 0)
+                break;
+            attemptState = PQconnectPoll(attempt);
+        }
+        if (attemptState == PGRES_POLLING_FAILED || (attemptState != PGRES_POLLING_OK
+                                                     && attemptClock.elapsed() > attemptLimitMs)) {
+            dropAttempt();
+            return false;
+        }
+        return attemptState == PGRES_POLLING_OK && PQstatus(attempt) == CONNECTION_OK;
+    }
+    PostgresPollingStatusType attemptState = PGRES_POLLING_WRITING;
 
     // A connection that went away is made again before anything starts:
     // the next action after a lost server works once it is back.
@@ -716,13 +864,15 @@ struct PgHandle {
     // Other programs' changes come as notifications on the channel the
     // triggers use; what happened while the connection was lost is not
     // told, so a new connection reports every table once.
-    QStringList pendingChanges;
+    QVector<TableChange> pendingChanges;
     void listen()
     {
         run("LISTEN inventory");
         if (lost())
             unreachable();
-        pendingChanges = QStringList{QStringLiteral("Items"), QStringLiteral("Itemsout"), QStringLiteral("Misc")};
+        pendingChanges.clear();
+        for (const char *table : {"Items", "Itemsout", "Misc"})
+            pendingChanges << TableChange{QString::fromLatin1(table), {}, true, true};
     }
 
     // Whether the connection is of another role than the log-in on the
@@ -749,6 +899,11 @@ struct PgHandle {
         followLogIn();
         if (lost() && !inTransaction())
             reconnect();
+        if (setUpMoved && !lost() && !readOpen && !beginPending && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            setUpMoved = false;
+            readCatalog();
+            checkSetUp();
+        }
     }
 
     // Throws for a result that is not a success: a lost connection as
@@ -767,6 +922,9 @@ struct PgHandle {
             message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         if (isConflict(state))
             message = QStringLiteral("another change got in the way; nothing was written, try again (%1)").arg(message);
+        // A row another change holds, waited for up to the lock's limit.
+        if (qstrcmp(state, "55P03") == 0)
+            throw RecordsError(shown, lockHeld());
         throw RecordsError(shown, what + QStringLiteral(": ") + message);
     }
 
@@ -776,6 +934,8 @@ struct PgHandle {
     // that the program stopped waiting for is not run again.
     Result exec(const QString &sql, const Params &params, const QString &what)
     {
+        if (transactionDepth > 0 && (beginPending || !deferred.isEmpty() || !ahead.isEmpty() || !answered.empty()))
+            return execInChange(Step{sql, params, what});
         ensureConnected();
         for (int attempt = 0;; ++attempt) {
             Result result = execOnce(sql, params);
@@ -786,6 +946,247 @@ struct PgHandle {
             }
             reconnect();
         }
+    }
+
+    static QByteArray answerKey(const Step &step)
+    {
+        QByteArray key = step.sql.toUtf8();
+        for (int i = 0; i < step.params.texts.size(); ++i)
+            key += '\0' + (step.params.nulls[i] ? QByteArrayLiteral("\1") : step.params.texts[i]);
+        return key;
+    }
+
+    // The statements that start a change (see lockStatement), one by one.
+    QVector<Step> beginSteps() const
+    {
+        QVector<Step> steps;
+        const QString what = QStringLiteral("cannot start a change");
+        for (const QByteArray &statement : lockStatement(rowLocks, oldDesign).split(';'))
+            steps << Step{QString::fromUtf8(statement.trimmed()), {}, what}; // prepared once, as any
+        return steps;
+    }
+
+    // Sends the steps in one round trip and waits for every answer: one
+    // result per step (an error for a step the server skipped after an
+    // error, or that a lost connection took).
+    std::vector<Result> pipeline(const QVector<Step> &steps, bool starts)
+    {
+        if (busy)
+            throw RecordsError(shown, QStringLiteral("the program is still waiting for the server's answer to "
+                                                     "another statement"));
+        busy = true;
+        const auto done = qScopeGuard([this] { busy = false; });
+        std::vector<Result> results;
+        const auto failed = [this] { return wrap(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR)); };
+        if (!PQenterPipelineMode(conn)) {
+            for (int i = 0; i < steps.size(); ++i)
+                results.push_back(failed());
+            return results;
+        }
+        // Each answer the server sends, in order: a step's, or the
+        // preparation of a step's statement (its text, to forget it should
+        // it fail).
+        std::vector<std::optional<QString>> answers;
+        bool sent = true;
+        for (const Step &step : steps) {
+            const QByteArray text = step.sql.toUtf8();
+            if (step.plain) {
+                sent = sent && PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+                answers.emplace_back();
+                continue;
+            }
+            auto it = prepared.find(step.sql);
+            if (it == prepared.end()) {
+                const QByteArray name = "s" + QByteArray::number(prepared.size());
+                sent = sent && PQsendPrepare(conn, name.constData(), text.constData(), 0, nullptr);
+                answers.emplace_back(step.sql);
+                it = prepared.insert(step.sql, name);
+            }
+            QVector<const char *> values(step.params.texts.size());
+            for (int i = 0; i < step.params.texts.size(); ++i)
+                values[i] = step.params.nulls[i] ? nullptr : step.params.texts[i].constData();
+            sent = sent && PQsendQueryPrepared(conn, it->constData(), int(values.size()), values.constData(), nullptr,
+                                               nullptr, 0);
+            answers.emplace_back();
+        }
+        sent = sent && PQpipelineSync(conn);
+        // A change's start waits for the writers' lock and the rows other
+        // clerks' changes hold, as long as the server's lock wait lasts.
+        const int limitMs = starts ? g_lockWaitMs + std::min(kLockGraceMs, g_answerLimitMs) : g_answerLimitMs;
+        ServerWait wait(starts ? QStringLiteral("Waiting for another clerk's change to %1 to finish...").arg(shown)
+                               : answerLine(),
+                        limitMs);
+        size_t answer = 0;
+        Result current = wrap(nullptr);
+        const auto endAnswer = [&] {
+            if (answer >= answers.size())
+                return;
+            const bool ok = current && (PQresultStatus(current.get()) == PGRES_COMMAND_OK
+                                        || PQresultStatus(current.get()) == PGRES_TUPLES_OK);
+            if (answers[answer]) {
+                if (!ok)
+                    prepared.remove(*answers[answer]);
+            } else {
+                results.push_back(current ? std::move(current) : failed());
+            }
+            current = wrap(nullptr);
+            ++answer;
+        };
+        while (sent) {
+            Wake end = Wake::Ready;
+            awaitResult(conn, wait, !starts, &end);
+            if (end != Wake::Ready) {
+                dropped = end;
+                droppedAfterMs = limitMs;
+            }
+            if (PQstatus(conn) != CONNECTION_OK)
+                break;
+            PGresult *next = PQgetResult(conn);
+            if (!next) {
+                endAnswer();
+                continue;
+            }
+            if (PQresultStatus(next) == PGRES_PIPELINE_SYNC) {
+                PQclear(next);
+                break;
+            }
+            if (!current)
+                current = wrap(next);
+            else
+                PQclear(next);
+        }
+        if (PQstatus(conn) == CONNECTION_OK)
+            PQexitPipelineMode(conn);
+        else
+            // Gone: the answers that came are kept, the rest failed.
+            endAnswer();
+        for (; answer < answers.size(); ++answer)
+            if (answers[answer])
+                prepared.remove(*answers[answer]);
+        while (results.size() < size_t(steps.size()))
+            results.push_back(failed());
+        return results;
+    }
+
+    // Sends what the change holds back: its start and its writes, then
+    // statement (if any) and the look-ups made ahead, in one round trip.
+    // Throws for the first step that failed; the result of statement.
+    Result flush(const std::optional<Step> &statement)
+    {
+        for (int attempt = 0;; ++attempt) {
+            QVector<Step> steps;
+            const int starts = beginPending ? int(beginSteps().size()) : 0;
+            if (beginPending)
+                steps << beginSteps();
+            steps << deferred;
+            const int writes = int(deferred.size());
+            if (statement)
+                steps << *statement;
+            const QVector<Step> looked = statement ? ahead : QVector<Step>();
+            steps << looked;
+            if (steps.isEmpty())
+                return wrap(nullptr);
+            std::vector<Result> results = pipeline(steps, beginPending);
+            const bool lost = this->lost();
+            // Nothing was written yet when the start itself failed on a lost
+            // connection: it runs again once on a new one.
+            if (beginPending && lost && attempt == 0 && dropped == Wake::Ready && writes == 0
+                && PQresultStatus(results[0].get()) != PGRES_COMMAND_OK) {
+                reconnect();
+                continue;
+            }
+            const bool wasPending = beginPending;
+            beginPending = false;
+            deferred.clear();
+            if (statement)
+                ahead.clear();
+            if (wasPending) {
+                const PGresult *version = results[starts - 1].get();
+                for (int i = 0; i < starts; ++i) {
+                    const PGresult *r = results[i].get();
+                    const ExecStatusType status = PQresultStatus(r);
+                    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+                        continue;
+                    if (dropped != Wake::Ready || lost)
+                        unreachable();
+                    if (qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "55P03") == 0)
+                        throw RecordsError(shown, lockHeld());
+                    check(r, QStringLiteral("cannot start a change"));
+                }
+                if (PQntuples(version) == 1)
+                    lockedVersion = cellKey(version, 0);
+            }
+            for (int i = starts; i < starts + writes; ++i)
+                check(results[i].get(), steps[i].what);
+            if (!statement)
+                return wrap(nullptr);
+            for (int i = 0; i < looked.size(); ++i) {
+                Result &r = results[starts + writes + 1 + i];
+                if (PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+                    answered.emplace_back(answerKey(looked[i]), std::move(r));
+            }
+            Result result = std::move(results[starts + writes]);
+            check(result.get(), statement->what);
+            return result;
+        }
+    }
+
+    // Commits a change whose writes (and maybe its start) are held back,
+    // all in one round trip. The server runs nothing after a statement it
+    // refuses or dies at (and says so before it goes), so such an answer
+    // means that nothing was written; a connection lost without a word from
+    // the server leaves the commit's outcome unknown.
+    void commitWithWrites()
+    {
+        QVector<Step> steps;
+        const bool starting = beginPending;
+        const int starts = starting ? int(beginSteps().size()) : 0;
+        if (starting)
+            steps << beginSteps();
+        steps << deferred;
+        steps << Step{QStringLiteral("COMMIT"), {}, QStringLiteral("cannot save the change"), true};
+        forgetChange();
+        std::vector<Result> results = pipeline(steps, starting);
+        for (int i = 0; i + 1 < steps.size(); ++i) {
+            const PGresult *r = results[i].get();
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+                continue;
+            if (!PQresultErrorField(r, PG_DIAG_SQLSTATE))
+                break; // no word from the server
+            if (!lost() && PQtransactionStatus(conn) != PQTRANS_IDLE)
+                run("ROLLBACK");
+            if (i < starts && !lost() && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "55P03") == 0)
+                throw RecordsError(shown, lockHeld());
+            check(r, steps[i].what);
+        }
+        PGresult *done = results.back().get();
+        if (PQresultStatus(done) == PGRES_COMMAND_OK) {
+            if (qstrcmp(PQcmdStatus(done), "ROLLBACK") == 0)
+                throw RecordsError(shown, QStringLiteral("a part of the change failed, nothing was written"));
+            return;
+        }
+        if (lost())
+            throw RecordsError(shown, QString::fromUtf8(PQerrorMessage(conn)).trimmed(),
+                               RecordsError::Kind::OutcomeUnknown);
+        const QString why = QString::fromUtf8(PQresultErrorField(done, PG_DIAG_MESSAGE_PRIMARY));
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+            run("ROLLBACK");
+        throw RecordsError(shown, QStringLiteral("the change could not be saved, nothing was written (%1)").arg(why));
+    }
+
+    // A statement in a change that holds something back, or whose answer
+    // came ahead.
+    Result execInChange(const Step &step)
+    {
+        const QByteArray key = answerKey(step);
+        for (auto it = answered.begin(); it != answered.end(); ++it)
+            if (it->first == key) {
+                Result result = std::move(it->second);
+                answered.erase(it);
+                return result;
+            }
+        return flush(step);
     }
 
     Result execOnce(const QString &sql, const Params &params)
@@ -908,6 +1309,9 @@ struct PgHandle {
                                    .arg(problems.join(QLatin1String("; "))),
                                RecordsError::Kind::Damaged);
         layoutVersion = version.value_or(kServerUnversioned);
+        // Until its owner's program upgrades it, a database of the one lock
+        // row is worked the older way: every change queues on that row.
+        oldDesign = layoutVersion < kServerRowLocks;
     }
 };
 
@@ -1046,12 +1450,53 @@ std::optional<qint64> PgConnection::keyAtOffset(const QString &table, qint64 key
                                      QStringLiteral("cannot read the table %1").arg(table)));
 }
 
+namespace {
+
+Step readStep(const PgHandle &h, const QString &table, qint64 key)
+{
+    const TableMeta &meta = h.meta(table);
+    // In a change of rows the row is the change's until it ends.
+    const QString sql = h.rowLocks ? QStringLiteral("SELECT \"ID\", %2 FROM %1 WHERE \"ID\" = $1 FOR UPDATE")
+                                   : QStringLiteral("SELECT \"ID\", %2 FROM %1 WHERE \"ID\" = $1");
+    return Step{sql.arg(quoted(table), meta.allFields), Params() << key,
+                QStringLiteral("cannot read the table %1").arg(table)};
+}
+
+Step findFirstStep(const PgHandle &h, const QString &table, int field, const QString &text)
+{
+    const TableMeta &meta = h.metaField(table, field);
+    // Exact and case-sensitive: the text columns compare byte by byte
+    // (collation "C") and their index serves the look-up. A field of another
+    // type is compared as the text it reads as.
+    const QString column = quoted(meta.fields[field]);
+    const QString condition = meta.isText(field) ? QStringLiteral("%1 = $1::text").arg(column)
+                                                 : QStringLiteral("%1::text = $1::text").arg(column);
+    // In a change of rows the row found is the change's until it ends.
+    const QString sql = h.rowLocks
+                            ? QStringLiteral("SELECT \"ID\", %3 FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1 FOR UPDATE")
+                            : QStringLiteral("SELECT \"ID\", %3 FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1");
+    return Step{sql.arg(quoted(table), condition, meta.allFields), Params() << text,
+                QStringLiteral("cannot read the table %1").arg(table)};
+}
+
+} // namespace
+
+void PgConnection::readAhead(const QString &table, qint64 key)
+{
+    if (m_handle->transactionDepth > 0)
+        m_handle->ahead << readStep(*m_handle, table, key);
+}
+
+void PgConnection::findFirstAhead(const QString &table, int field, const QString &text)
+{
+    if (m_handle->transactionDepth > 0)
+        m_handle->ahead << findFirstStep(*m_handle, table, field, text);
+}
+
 std::optional<Row> PgConnection::read(const QString &table, qint64 key)
 {
-    const TableMeta &meta = m_handle->meta(table);
-    Result result =
-        m_handle->exec(QStringLiteral("SELECT \"ID\", %2 FROM %1 WHERE \"ID\" = $1").arg(quoted(table), meta.allFields),
-                       Params() << key, QStringLiteral("cannot read the table %1").arg(table));
+    const Step step = readStep(*m_handle, table, key);
+    Result result = m_handle->exec(step.sql, step.params, step.what);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return rowOf(result.get(), 0);
@@ -1132,6 +1577,27 @@ QVector<Row> PgConnection::readRows(const QString &table, const QVector<int> &fi
     return rows;
 }
 
+QVector<Row> PgConnection::readKeys(const QString &table, const QVector<int> &fields, const QVector<qint64> &keys)
+{
+    const TableMeta &meta = m_handle->meta(table);
+    QStringList columns{QStringLiteral("\"ID\"")};
+    for (int field : fields)
+        columns << quoted(fieldAt(meta.fields, field, table, m_handle->shown));
+    QStringList list;
+    for (qint64 key : keys)
+        list << QString::number(key);
+    Result result = m_handle->exec(QStringLiteral("SELECT %2 FROM %1 WHERE \"ID\" = ANY ($1::bigint[]) ORDER BY \"ID\"")
+                                       .arg(quoted(table), columns.join(QLatin1String(", "))),
+                                   Params() << QStringLiteral("{%1}").arg(list.join(QLatin1Char(','))),
+                                   QStringLiteral("cannot read the table %1").arg(table));
+    QVector<Row> rows;
+    const int count = PQntuples(result.get());
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r)
+        rows << rowOf(result.get(), r);
+    return rows;
+}
+
 QVector<TextRow> PgConnection::readTextsFrom(const QString &table, const QVector<int> &fields, qint64 from, int skip,
                                              int limit)
 {
@@ -1150,14 +1616,24 @@ DataVersion PgConnection::dataVersion()
     // number says it all; inside a change it is read under the change's
     // lock, in a read group as the group sees the database.
     try {
-        if (m_handle->transactionDepth > 0 && m_handle->lockedVersion)
-            return DataVersion{m_handle->serial, 0, *m_handle->lockedVersion + m_handle->writesUnderLock};
-        Result result =
-            m_handle->exec(QString::fromLatin1(kVersionStatement), {}, QStringLiteral("cannot read the version"));
+        PgHandle &h = *m_handle;
+        if (h.transactionDepth > 0 && h.beginPending)
+            h.flush(std::nullopt);
+        if (h.transactionDepth > 0 && h.lockedVersion)
+            return DataVersion{h.serial, 0, *h.lockedVersion + h.writesUnderLock};
+        // The version moves outside the group's snapshot: the group keeps
+        // the first it read.
+        if (h.readOpen && h.groupVersion)
+            return DataVersion{h.serial, 0, *h.groupVersion};
+        h.ensureConnected(); // an upgrade just ended changes the statement
+        Result result = h.exec(QString::fromLatin1(h.oldDesign ? kOldVersionStatement : kVersionStatement), {},
+                               QStringLiteral("cannot read the version"));
         const std::optional<qint64> version = firstKeyOf(result);
         if (!version)
             return {};
-        return DataVersion{m_handle->serial, 0, *version};
+        if (h.readOpen)
+            h.groupVersion = version;
+        return DataVersion{h.serial, 0, *version};
     } catch (const RecordsError &) {
         return {};
     }
@@ -1245,16 +1721,8 @@ QVector<TextRow> PgConnection::readOrderedTexts(const QString &table, const QVec
 
 std::optional<Row> PgConnection::findFirst(const QString &table, int field, const QString &text)
 {
-    const TableMeta &meta = m_handle->metaField(table, field);
-    // Exact and case-sensitive: the text columns compare byte by byte
-    // (collation "C") and their index serves the look-up. A field of another
-    // type is compared as the text it reads as.
-    const QString column = quoted(meta.fields[field]);
-    const QString condition = meta.isText(field) ? QStringLiteral("%1 = $1::text").arg(column)
-                                                 : QStringLiteral("%1::text = $1::text").arg(column);
-    Result result = m_handle->exec(QStringLiteral("SELECT \"ID\", %3 FROM %1 WHERE %2 ORDER BY \"ID\" LIMIT 1")
-                                       .arg(quoted(table), condition, meta.allFields),
-                                   Params() << text, QStringLiteral("cannot read the table %1").arg(table));
+    const Step step = findFirstStep(*m_handle, table, field, text);
+    Result result = m_handle->exec(step.sql, step.params, step.what);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return rowOf(result.get(), 0);
@@ -1304,10 +1772,10 @@ void PgConnection::update(const QString &table, qint64 key, const FieldChanges &
     params << key;
     OwnChange change(*this);
     ++m_handle->writesUnderLock;
-    m_handle->exec(QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\" = $%3")
-                       .arg(quoted(table), sets.join(QLatin1String(", ")))
-                       .arg(params.texts.size()),
-                   params, QStringLiteral("cannot write to the table %1").arg(table));
+    m_handle->deferred << Step{QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\" = $%3")
+                                   .arg(quoted(table), sets.join(QLatin1String(", ")))
+                                   .arg(params.texts.size()),
+                               params, QStringLiteral("cannot write to the table %1").arg(table)};
     change.commit();
 }
 
@@ -1337,14 +1805,40 @@ qint64 PgConnection::insert(const QString &table, const FieldChanges &values)
     return key.value_or(0);
 }
 
+void PgConnection::append(const QString &table, const FieldChanges &values)
+{
+    m_handle->requireWritable();
+    const TableMeta &meta = m_handle->meta(table);
+    if (values.isEmpty()) {
+        insert(table, values);
+        return;
+    }
+    QStringList names, marks;
+    Params params;
+    for (const auto &value : values) {
+        names << quoted(meta.fields.value(value.first));
+        marks << QStringLiteral("$%1").arg(marks.size() + 1);
+        params << value.second;
+    }
+    OwnChange change(*this);
+    ++m_handle->writesUnderLock;
+    m_handle->deferred << Step{QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(quoted(table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+                               params, QStringLiteral("cannot add a row to the table %1").arg(table)};
+    // A long run of rows (an import) goes in batches, each one round trip.
+    if (m_handle->deferred.size() >= kWritesABatch && m_handle->transactionDepth > 1)
+        m_handle->flush(std::nullopt);
+    change.commit();
+}
+
 void PgConnection::remove(const QString &table, qint64 key)
 {
     m_handle->requireWritable();
     m_handle->meta(table);
     OwnChange change(*this);
     ++m_handle->writesUnderLock;
-    m_handle->exec(QStringLiteral("DELETE FROM %1 WHERE \"ID\" = $1").arg(quoted(table)), Params() << key,
-                   QStringLiteral("cannot delete from the table %1").arg(table));
+    m_handle->deferred << Step{QStringLiteral("DELETE FROM %1 WHERE \"ID\" = $1").arg(quoted(table)), Params() << key,
+                               QStringLiteral("cannot delete from the table %1").arg(table)};
     change.commit();
 }
 
@@ -1361,6 +1855,21 @@ void PgConnection::removeAll(const QString &table)
 
 void PgConnection::begin()
 {
+    startChange(false);
+}
+
+void PgConnection::beginRows()
+{
+    startChange(true);
+}
+
+bool PgConnection::locksRows() const
+{
+    return m_handle->transactionDepth > 0 && m_handle->rowLocks;
+}
+
+void PgConnection::startChange(bool rows)
+{
     m_handle->requireWritable();
     m_handle->followLogIn();
     if (m_handle->transactionDepth++ > 0)
@@ -1368,11 +1877,20 @@ void PgConnection::begin()
     try {
         m_handle->ensureConnected();
         m_handle->databaseLimits();
+        m_handle->forgetChange();
+        m_handle->rowLocks = rows && !m_handle->oldDesign;
+        if (m_handle->rowLocks) {
+            // Sent with the change's first statement.
+            m_handle->beginPending = true;
+            m_handle->lockedVersion.reset();
+            m_handle->writesUnderLock = 0;
+            return;
+        }
         // The writers' lock first: every read of the change is made under
         // it. Nothing is read or written yet, so a lost connection or a
         // conflict here is simply tried again.
         for (int attempt = 0;; ++attempt) {
-            const QByteArray statement = lockStatement();
+            const QByteArray statement = lockStatement(rows, m_handle->oldDesign);
             Result result = m_handle->await([&](PGconn *c) { return PQsendQuery(c, statement.constData()); },
                                             g_lockWaitMs + std::min(kLockGraceMs, g_answerLimitMs), false,
                                             QStringLiteral("Waiting for another clerk's change to %1 to finish...")
@@ -1381,6 +1899,7 @@ void PgConnection::begin()
             if (ok) {
                 m_handle->lockedVersion = firstKeyOf(result);
                 m_handle->writesUnderLock = 0;
+                m_handle->rowLocks = rows && !m_handle->oldDesign;
                 return;
             }
             const bool lost = m_handle->lost();
@@ -1389,10 +1908,7 @@ void PgConnection::begin()
             if (!lost && PQtransactionStatus(m_handle->conn) != PQTRANS_IDLE)
                 m_handle->run("ROLLBACK");
             if (!lost && qstrcmp(state, "55P03") == 0)
-                throw RecordsError(m_handle->shown,
-                                   QStringLiteral("another program's change has held it for %1 seconds; nothing "
-                                                  "was written, try again in a moment")
-                                       .arg(seconds(g_lockWaitMs)));
+                throw RecordsError(m_handle->shown, lockHeld());
             // A wait that ran out or was given up is not tried again.
             if (m_handle->dropped != Wake::Ready)
                 m_handle->unreachable();
@@ -1415,6 +1931,20 @@ void PgConnection::commit()
     if (h.transactionDepth == 0 || --h.transactionDepth > 0)
         return;
     h.lockedVersion.reset();
+    h.rowLocks = false;
+    h.ahead.clear();
+    h.answered.clear();
+    if (h.beginPending && h.deferred.isEmpty() && !h.rollbackOnly) {
+        // Nothing was sent: nothing to commit.
+        h.forgetChange();
+        return;
+    }
+    if (!h.rollbackOnly && !h.lost() && !h.deferred.isEmpty()) {
+        // The writes held back go with the commit.
+        h.commitWithWrites();
+        return;
+    }
+    h.forgetChange();
     if (h.rollbackOnly) {
         h.rollbackOnly = false;
         if (!h.lost())
@@ -1451,9 +1981,41 @@ void PgConnection::rollback()
     }
     h.rollbackOnly = false;
     h.lockedVersion.reset();
+    h.rowLocks = false;
+    h.forgetChange();
     // A lost connection took the change with it: nothing is left to undo.
     if (!h.lost() && PQtransactionStatus(h.conn) != PQTRANS_IDLE)
         h.simple("ROLLBACK", QStringLiteral("cannot roll back"));
+}
+
+Connection::Liveness PgConnection::reconnectStep()
+{
+    PgHandle &h = *m_handle;
+    if (!h.lost()) {
+        h.dropAttempt();
+        return Liveness::Live;
+    }
+    // A change or a read cut off is the action's to report; its statements
+    // wait on this connection and must not meet another one.
+    if (h.inTransaction() || h.busy)
+        return Liveness::Down;
+    if (!h.advanceAttempt())
+        return h.attempt ? Liveness::Connecting : Liveness::Down;
+    PGconn *made = std::exchange(h.attempt, nullptr);
+    PQsetnonblocking(made, 1);
+    PQfinish(h.conn);
+    h.conn = made;
+    h.dropped = Wake::Ready;
+    h.serial = g_connectionsMade;
+    h.prepared.clear();
+    try {
+        h.sessionLimits();
+        h.listen();
+    } catch (const RecordsError &) {
+        // Lost again already: the next step starts over.
+        return Liveness::Down;
+    }
+    return h.lost() ? Liveness::Down : Liveness::Live;
 }
 
 int PgConnection::changeSocket()
@@ -1461,23 +2023,29 @@ int PgConnection::changeSocket()
     return m_handle->lost() ? -1 : PQsocket(m_handle->conn);
 }
 
-QStringList PgConnection::takeChanges()
+QVector<TableChange> PgConnection::takeTableChanges()
 {
     PgHandle &h = *m_handle;
-    QStringList tables;
-    std::swap(tables, h.pendingChanges);
+    QVector<TableChange> changes;
+    std::swap(changes, h.pendingChanges);
     if (h.lost())
-        return tables;
+        return changes;
     PQconsumeInput(h.conn);
     const int self = PQbackendPID(h.conn);
     while (PGnotify *notify = PQnotifies(h.conn)) {
-        const QString table = QString::fromUtf8(notify->extra);
         // This program's own writes: its windows follow them already.
-        if (notify->be_pid != self && !tables.contains(table))
-            tables << table;
+        if (notify->be_pid != self) {
+            const TableChange change = noticeChange(QString::fromUtf8(notify->extra));
+            auto same = std::find_if(changes.begin(), changes.end(),
+                                     [&](const TableChange &c) { return c.table == change.table; });
+            if (same == changes.end())
+                changes << change;
+            else
+                same->merge(change);
+        }
         PQfreemem(notify);
     }
-    return tables;
+    return changes;
 }
 
 void PgConnection::beginRead()
@@ -1486,6 +2054,7 @@ void PgConnection::beginRead()
     h.followLogIn();
     if (h.readDepth++ > 0 || h.transactionDepth > 0)
         return;
+    h.groupVersion.reset();
     try {
         h.ensureConnected();
         Result result = h.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
@@ -1613,6 +2182,7 @@ void PgConnection::upgradeSchema()
     // The version itself is read again at the next look: a roll-back
     // leaves it as it was.
     h.readCatalog();
+    h.setUpMoved = true;
 }
 
 bool PgConnection::logIn(const QString &user, const QString &password)

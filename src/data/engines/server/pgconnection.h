@@ -15,12 +15,17 @@
 // same location for as long as one of them is alive, and statements are
 // prepared once on it.
 //
-// Writers queue on one lock, the row of the table inventory_state, taken
-// first in every change (begin()): what a change reads it reads under that
-// lock, as a file's changes do under the file's write lock. Statement
-// triggers on the records tables move the row's version and notify the
-// channel "inventory" whoever writes, so a version read under the lock, or
-// in a read group, tells exactly whether anything changed.
+// Changes lock what they read. A change of rows (beginRows: a click, an
+// undo) takes the writers' lock, the table inventory_state, shared and then
+// locks each row it reads, in the order it reads them (an item, then a tally
+// row), so that clicks on different items never wait for each other; any
+// other change takes the writers' lock whole, as a file's changes take the
+// file's write lock, and reads under it. Statement triggers on the records
+// tables move a version sequence and tell the channel "inventory" which rows
+// of which table changed, whoever writes (see newDatabaseStatements). A
+// version read under a whole change tells exactly whether anything changed;
+// beside changes of rows a write under way when the version was read is told
+// by its notice at its commit.
 
 #include "data/core/connection.h"
 #include "data/core/location.h"
@@ -51,6 +56,7 @@ public:
     void forEachValue(const QString &table, int field,
                       const std::function<void(qint64 key, const QVariant &value)> &fn) override;
     QStringList columnText(const QString &table, int field) override;
+    QVector<Row> readKeys(const QString &table, const QVector<int> &fields, const QVector<qint64> &keys) override;
     QVector<Row> readRows(const QString &table, const QVector<int> &fields, std::optional<qint64> from,
                           int limit) override;
     QVector<TextRow> readTextsFrom(const QString &table, const QVector<int> &fields, qint64 from, int skip,
@@ -62,9 +68,14 @@ public:
     std::optional<Row> findFirst(const QString &table, int field, const QString &text) override;
     void update(const QString &table, qint64 key, const FieldChanges &changes) override;
     qint64 insert(const QString &table, const FieldChanges &values) override;
+    void append(const QString &table, const FieldChanges &values) override;
+    void findFirstAhead(const QString &table, int field, const QString &text) override;
+    void readAhead(const QString &table, qint64 key) override;
     void remove(const QString &table, qint64 key) override;
     void removeAll(const QString &table) override;
     void begin() override;
+    void beginRows() override;
+    bool locksRows() const override;
     void commit() override;
     void rollback() override;
     void beginRead() override;
@@ -74,9 +85,11 @@ public:
     int schemaVersion() override { return kSchemaVersion; }
 
     // Every connection listens to the channel "inventory", on which the
-    // triggers name the table that changed.
+    // triggers name the rows of the table that changed, and whether a name
+    // may have.
     int changeSocket() override;
-    QStringList takeChanges() override;
+    Liveness reconnectStep() override;
+    QVector<TableChange> takeTableChanges() override;
 
     // The layout of the server set-up (serverLayout()): a database of an
     // older version is upgraded inside a change, by a role that may change
@@ -105,8 +118,7 @@ public:
     void numberPastKeys();
     // Inside a change: adds rows to a table a thousand or so a statement
     // (each row its values for fields, in that order; keys as given among
-    // them, or numbered), where one statement a row would move the version
-    // row as often.
+    // them, or numbered).
     void insertRows(const QString &table, const QVector<int> &fields, const QVector<Row> &rows);
 
     // Accounts on a server whose roles may not read the account's password
@@ -137,6 +149,7 @@ public:
 
 private:
     explicit PgConnection(std::shared_ptr<PgHandle> handle);
+    void startChange(bool rows);
     std::shared_ptr<PgHandle> m_handle;
 };
 
