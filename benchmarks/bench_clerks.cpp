@@ -43,15 +43,6 @@ using namespace bench;
 
 namespace {
 
-// The run's session: its records connection open on location.
-std::shared_ptr<inv::Session> g_session;
-void openSession(const QString &location)
-{
-    g_session = std::make_shared<inv::Session>(location);
-    g_session->holdUpgrades(false);
-    g_session->openStart();
-}
-
 constexpr int kStartRemaining = 30000;
 constexpr int kBase = 32000;
 constexpr int kClearEveryMs = 100;
@@ -199,7 +190,7 @@ std::unique_ptr<Bare> connectWorker(const QString &location, bool bare)
 {
     if (bare)
         return std::make_unique<Bare>(location);
-    openSession(location);
+    startRun(location);
     return nullptr;
 }
 
@@ -228,7 +219,7 @@ int clerkWorker(const QString &location, bool bare, const QString &go, const QSt
         if (bare) {
             countedIn = own->click(name);
         } else {
-            const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(*g_session, name);
+            const inv::StockDesk::Outcome removal = inv::StockDesk::removeOne(*runSession(), name);
             if (!removal.changed || !removal.tally)
                 qFatal("a click took nothing out of %s: %s", qPrintable(name), qPrintable(removal.message));
             countedIn = removal.tally->key;
@@ -242,7 +233,7 @@ int clerkWorker(const QString &location, bool bare, const QString &go, const QSt
         if (bare) {
             lowered = own->undo(name, countedIn);
         } else {
-            const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(*g_session, name, countedIn);
+            const inv::StockDesk::Outcome undo = inv::StockDesk::undoRemoval(*runSession(), name, countedIn);
             if (!undo.changed || !undo.message.isEmpty())
                 qFatal("an undo was refused: %s", qPrintable(undo.message));
             lowered = bool(undo.tally);
@@ -279,7 +270,7 @@ int clearWorker(const QString &location, bool bare, const QString &go, const QSt
                 cleared[it.key()] += *it;
             continue;
         }
-        const auto connection = g_session->records();
+        const auto connection = runSession()->records();
         inv::Transaction transaction(connection);
         const QStringList fields = connection->fields(QStringLiteral("Itemsout"));
         const int nameField = int(fields.indexOf(inv::kItemName));
@@ -289,7 +280,7 @@ int clearWorker(const QString &location, bool bare, const QString &go, const QSt
             rows[inv::fieldText(row.values.value(nameField))] +=
                 inv::fieldText(row.values.value(quantityField)).toLongLong();
         });
-        inv::StockDesk::clearTally(*g_session);
+        inv::StockDesk::clearTally(*runSession());
         transaction.commit();
         for (auto it = rows.cbegin(); it != rows.cend(); ++it)
             cleared[it.key()] += *it;

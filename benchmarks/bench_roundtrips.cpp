@@ -30,15 +30,6 @@ using namespace bench;
 
 namespace {
 
-// The run's session: its records connection open on location.
-std::shared_ptr<inv::Session> g_session;
-void openSession(const QString &location)
-{
-    g_session = std::make_shared<inv::Session>(location);
-    g_session->holdUpgrades(false);
-    g_session->openStart();
-}
-
 constexpr int kItems = 1000;
 constexpr int kSamples = 7;
 
@@ -88,21 +79,21 @@ int main(int argc, char *argv[])
     if (!proxy.port())
         qFatal("the delay proxy cannot listen");
     const QString slow = QStringLiteral("postgresql://127.0.0.1:%1/roundtrips?sslmode=disable").arg(proxy.port());
-    openSession(slow);
+    startRun(slow);
     const auto name = [](int i) { return QStringLiteral("Item %1").arg(i + 1, 6, 10, QLatin1Char('0')); };
     const auto none = [](int) {};
     // One of each first: every statement prepared on the connection.
     std::optional<qint64> counted;
     {
-        const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*g_session, name(900));
+        const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*runSession(), name(900));
         expect(click.changed, "a click");
-        expect(inv::StockDesk::undoRemoval(*g_session, name(900), click.tally->key).changed, "an undo");
-        expect(inv::StockDesk::removeOne(*g_session, std::optional(inv::StockDesk::ItemKey::number(QStringLiteral("N-900"))))
+        expect(inv::StockDesk::undoRemoval(*runSession(), name(900), click.tally->key).changed, "an undo");
+        expect(inv::StockDesk::removeOne(*runSession(), std::optional(inv::StockDesk::ItemKey::number(QStringLiteral("N-900"))))
                    .changed,
                "a scan");
-        inv::StockChange::changeQuantity(*g_session, inv::StockChange::Direction::Add, QStringLiteral("N-900"), name(899),
+        inv::StockChange::changeQuantity(*runSession(), inv::StockChange::Direction::Add, QStringLiteral("N-900"), name(899),
                                          QStringLiteral("1"));
-        inv::ItemRecords::addItem(*g_session, {QStringLiteral("W-0"), QStringLiteral("Warm-up"), "10", "10", "d"});
+        inv::ItemRecords::addItem(*runSession(), {QStringLiteral("W-0"), QStringLiteral("Warm-up"), "10", "10", "d"});
     }
 
     const double roundTrip = 2.0 * delayMs;
@@ -114,35 +105,35 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     };
     // A click whose name has a tally row already (the usual click).
-    show("click, tally row there", median([&](int i) { inv::StockDesk::removeOne(*g_session, name(i)); },
-                                         [&](int i) { expect(inv::StockDesk::removeOne(*g_session, name(i)).changed, "a click"); }));
+    show("click, tally row there", median([&](int i) { inv::StockDesk::removeOne(*runSession(), name(i)); },
+                                         [&](int i) { expect(inv::StockDesk::removeOne(*runSession(), name(i)).changed, "a click"); }));
     // The first unit of an item since the tally was cleared: a new row.
     show("click, new tally row", median(none, [&](int i) {
-             expect(inv::StockDesk::removeOne(*g_session, name(100 + i)).changed, "a click");
+             expect(inv::StockDesk::removeOne(*runSession(), name(100 + i)).changed, "a click");
          }));
     show("scan of an item number",
          median(none, [&](int i) {
-             expect(inv::StockDesk::removeOne(*g_session, std::optional(inv::StockDesk::ItemKey::number(
+             expect(inv::StockDesk::removeOne(*runSession(), std::optional(inv::StockDesk::ItemKey::number(
                                                   QStringLiteral("N-%1").arg(i + 1))))
                         .changed,
                     "a scan");
          }));
     show("undo of a click", median(
                                 [&](int i) {
-                                    const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*g_session, name(i));
+                                    const inv::StockDesk::Outcome click = inv::StockDesk::removeOne(*runSession(), name(i));
                                     counted = click.tally->key;
                                 },
                                 [&](int i) {
-                                    expect(inv::StockDesk::undoRemoval(*g_session, name(i), counted).changed, "an undo");
+                                    expect(inv::StockDesk::undoRemoval(*runSession(), name(i), counted).changed, "an undo");
                                 }));
     show("Add of the update window", median(none, [&](int i) {
-             expect(inv::StockChange::changeQuantity(*g_session, inv::StockChange::Direction::Add,
+             expect(inv::StockChange::changeQuantity(*runSession(), inv::StockChange::Direction::Add,
                                                      QStringLiteral("N-%1").arg(i + 1), name(i), QStringLiteral("1"))
                         .changed,
                     "an Add");
          }));
     show("new item (Add Item window)", median(none, [&](int i) {
-             expect(inv::ItemRecords::addItem(*g_session, {QStringLiteral("A-%1").arg(i), QStringLiteral("Added %1").arg(i), "10",
+             expect(inv::ItemRecords::addItem(*runSession(), {QStringLiteral("A-%1").arg(i), QStringLiteral("Added %1").arg(i), "10",
                                                "10", "d"})
                             .result
                         == inv::ItemRecords::Result::Written,

@@ -3,6 +3,7 @@
 // unix socket (started and stopped by tests/pgserver.sh), or the one whose
 // socket folder BENCH_PGHOST names, and a bare libpq connection.
 
+#include "benchrun.h"
 #include <QFile>
 #include <QProcess>
 #include <QString>

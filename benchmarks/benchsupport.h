@@ -8,7 +8,7 @@
 #include "data/engines/file/keyedfile.h"
 #include "data/schema/schema.h"
 #include "data/stock/locations.h"
-#include "data/stock/session.h"
+#include "benchrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -258,22 +258,6 @@ private:
     SqliteDb m_db;
     sqlite3_stmt *m_begin, *m_item, *m_tally, *m_commit;
 };
-
-// The run a benchmark drives, as the program hands it to its windows.
-inline std::shared_ptr<inv::Session> &runSession()
-{
-    static std::shared_ptr<inv::Session> run;
-    return run;
-}
-
-// A run on the records file at path, its connection open there, as the
-// main window's load leaves it after a log-in.
-inline void startRun(const QString &path)
-{
-    runSession() = std::make_shared<inv::Session>(path);
-    runSession()->holdUpgrades(false);
-    runSession()->openStart();
-}
 
 inline double wallSeconds()
 {

@@ -13,14 +13,6 @@ namespace inv::StockDesk {
 
 namespace {
 
-// A computed quantity as stored: a whole value as a whole number.
-QVariant quantityValue(double value)
-{
-    if (std::floor(value) == value && std::fabs(value) < 9.0e15)
-        return QVariant(qlonglong(value));
-    return QVariant(value);
-}
-
 Outcome refused(const QString &message)
 {
     Outcome outcome;
@@ -132,7 +124,7 @@ Outcome removeOne(Session &session, const std::optional<ItemKey> &key)
     if (tally.FindFirst(kItemName, name)) {
         change.name = tally.Fields(kItemName);
         change.before = tally.Fields(kQuantity);
-        change.after = quantityValue(LeadingNumber(fieldText(change.before)) + 1);
+        change.after = Journal::storedQuantity(LeadingNumber(fieldText(change.before)) + 1);
         tally.setField(kQuantity, change.after);
         tally.Update();
         change.key = tally.Bookmark().value_or(0);
@@ -211,7 +203,7 @@ Outcome undoRemoval(Session &session, const std::optional<ItemKey> &key, std::op
     if (tallyFound) {
         // No lower bound: a row at 0 stays and shows 0.
         const QVariant counted = tally.Fields(kQuantity);
-        change = TallyChange{tally.Fields(kItemName), counted, quantityValue(LeadingNumber(fieldText(counted)) - 1),
+        change = TallyChange{tally.Fields(kItemName), counted, Journal::storedQuantity(LeadingNumber(fieldText(counted)) - 1),
                              false, tally.Bookmark().value_or(0)};
         tally.setField(kQuantity, change->after);
         tally.Update();

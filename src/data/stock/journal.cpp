@@ -15,15 +15,14 @@
 
 namespace inv::Journal {
 
-namespace {
-
-// A computed quantity as stored: a whole value as a whole number.
 QVariant storedQuantity(double value)
 {
     if (std::floor(value) == value && std::fabs(value) < 9.0e15)
         return QVariant(qlonglong(value));
     return QVariant(value);
 }
+
+namespace {
 
 // The time of writing as stored: ISO date and time of day, which sort as
 // they read.

@@ -54,6 +54,9 @@ QString kindText(Kind kind);
 
 // A quantity as the books count it: the leading number of its text.
 double quantityOf(const QVariant &stored);
+// A computed quantity as stored: a whole value as a whole number (the
+// history's change and a tally's count alike).
+QVariant storedQuantity(double value);
 
 // Writes one row: now, by the session's account and login name, the kind,
 // the item, the change in units and the remaining quantity after it. To be

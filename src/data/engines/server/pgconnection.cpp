@@ -1336,6 +1336,17 @@ Row rowOf(const PGresult *result, int r)
     return row;
 }
 
+// Every row of such a result.
+QVector<Row> rowsOf(const Result &result)
+{
+    QVector<Row> rows;
+    const int count = PQntuples(result.get());
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r)
+        rows << rowOf(result.get(), r);
+    return rows;
+}
+
 std::shared_ptr<PgHandle> connect(const QString &location)
 {
     auto h = std::make_shared<PgHandle>();
@@ -1569,12 +1580,7 @@ QVector<Row> PgConnection::readRows(const QString &table, const QVector<int> &fi
     Result result = m_handle->exec(rowsStatement(*m_handle, table, fields, 0),
                                    Params() << from.value_or(std::numeric_limits<qint64>::min()) << limit,
                                    QStringLiteral("cannot read the table %1").arg(table));
-    QVector<Row> rows;
-    const int count = PQntuples(result.get());
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r)
-        rows << rowOf(result.get(), r);
-    return rows;
+    return rowsOf(result);
 }
 
 QVector<Row> PgConnection::readKeys(const QString &table, const QVector<int> &fields, const QVector<qint64> &keys)
@@ -1590,12 +1596,7 @@ QVector<Row> PgConnection::readKeys(const QString &table, const QVector<int> &fi
                                        .arg(quoted(table), columns.join(QLatin1String(", "))),
                                    Params() << QStringLiteral("{%1}").arg(list.join(QLatin1Char(','))),
                                    QStringLiteral("cannot read the table %1").arg(table));
-    QVector<Row> rows;
-    const int count = PQntuples(result.get());
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r)
-        rows << rowOf(result.get(), r);
-    return rows;
+    return rowsOf(result);
 }
 
 QVector<TextRow> PgConnection::readTextsFrom(const QString &table, const QVector<int> &fields, qint64 from, int skip,
@@ -1704,12 +1705,7 @@ Result orderedRows(PgHandle &h, const QString &table, const QVector<int> &fields
 QVector<Row> PgConnection::readOrdered(const QString &table, const QVector<int> &fields, const OrderedRead &how)
 {
     Result result = orderedRows(*m_handle, table, fields, how);
-    QVector<Row> rows;
-    const int count = PQntuples(result.get());
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r)
-        rows << rowOf(result.get(), r);
-    return rows;
+    return rowsOf(result);
 }
 
 QVector<TextRow> PgConnection::readOrderedTexts(const QString &table, const QVector<int> &fields,
